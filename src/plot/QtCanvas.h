@@ -5,12 +5,17 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
+#include <QLine>
 #include <QRawFont>
 
 #include <QPainter>
+#include <QPen>
 #include <QPoint>
 #include <array>
 #include <bitset>
+#include <utility>
 #include <vector>
 
 QColor ToQColor(std::uint32_t colour); // 0x00BBGGRR
@@ -19,6 +24,12 @@ Qt::PenStyle ToQtPenStyle(std::uint8_t style);
 class TQtCanvas : public TPlotCanvas {
 public:
     explicit TQtCanvas(QPainter& painter);
+    ~TQtCanvas() override;
+    TQtCanvas(const TQtCanvas&) = delete;
+    TQtCanvas& operator=(const TQtCanvas&) = delete;
+    // Lines are held back until another figure, a pen change, Flush or the end of the canvas:
+    // whoever paints on the painter directly meanwhile calls Flush first.
+    void Flush();
 
     void MoveTo(int x, int y) override { current_ = QPoint(x, y); }
     void LineTo(int x, int y) override;
@@ -40,6 +51,25 @@ private:
     void UseLinePen();
     void UseBrush();
     void SetPainterFont(const QFont& font);
+    QRgb* PixelRow(int y);       // the image's row while plain pixels may be written, else null
+    void Learn(unsigned char c); // glyph and advance of a character, looked up once
+    const QPen& CachedPen(const TPlotPen& pen);
+    static constexpr std::size_t kPenCache = 8;
+    std::vector<std::pair<TPlotPen, QPen>> pens_;
+
+    // Consecutive lines of one pen go to the painter in one call: a pass draws them by the
+    // hundred thousand, and each call of its own costs more than a short line.
+    std::vector<QLine> lines_;
+    // Station symbols repeat in a few colours and sizes: each is drawn once into a sprite and
+    // copied from there, pixel for pixel what the painter would draw in place.
+    struct Sprite {
+        TPlotPen Pen;
+        TPlotBrush Brush;
+        int Width = 0, Height = 0;
+        QImage Image;
+    };
+    std::vector<Sprite> sprites_;
+    QImage* image_ = nullptr; // the painter's device when it is a plain 32-bit image
 
     QPainter& painter_;
     QPoint current_;
@@ -60,4 +90,5 @@ private:
     std::bitset<256> known_;
     std::vector<quint32> glyphs_; // of the label being drawn, kept to spare allocations
     std::vector<QPointF> positions_;
+    QGlyphRun run_;
 };
