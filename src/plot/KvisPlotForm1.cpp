@@ -1,15 +1,14 @@
 // The plot window: controls, menus and events around the core view and drawing pass.
 #include "plot/KvisPlotForm1.h"
 
-#include "attributes/AttributeForm1.h"
 #include "model/ProgramState.h"
-#include "photos/KvPicViewForm.h"
 #include "plot/HPGLWriter.h"
 #include "plot/QtCanvas.h"
-#include "profile/KvisCadForm1.h"
+#include "profile/ProfileCore.h"
 #include "reduction/ReductionState.h"
 #include "ui/EscapeLineEdit.h"
 #include "ui/UserDialogs.h"
+#include "ui/WindowLinks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,19 +117,6 @@ void TGnomonBox::mouseDoubleClickEvent(QMouseEvent* e) {
 void TGnomonBox::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::RightButton)
         form_->GnomonRightMove();
-}
-
-void TDragFrame::mousePressEvent(QMouseEvent* e) {
-    if (OnPress)
-        OnPress(e);
-}
-void TDragFrame::mouseMoveEvent(QMouseEvent* e) {
-    if (OnMove)
-        OnMove(e);
-}
-void TDragFrame::mouseReleaseEvent(QMouseEvent* e) {
-    if (OnRelease)
-        OnRelease(e);
 }
 
 // ---- construction ------------------------------------------------------------------------
@@ -1216,13 +1202,7 @@ void TKvisPlotForm1::CommentEdit1Escape() {
 }
 
 void TKvisPlotForm1::SetAttributes1Click() {
-    TAttributeForm1* form = TAttributeForm1::Instance();
-    if (!form)
-        form = new TAttributeForm1(this);
-    // Every plot that opened the dialog shows the legs once a set is applied.
-    connect(form, &TAttributeForm1::AttributesApplied, this, &TKvisPlotForm1::PlottKviste,
-            Qt::UniqueConnection);
-    form->GetLetters();
+    WindowLinks().ShowAttributes();
 }
 
 void TKvisPlotForm1::ExcludeStation1Click() {
@@ -1235,10 +1215,7 @@ void TKvisPlotForm1::ExcludeStation1Click() {
 void TKvisPlotForm1::Photos1Click() {
     if (!ValidLine(Interaction.SelectedLine))
         return;
-    TKvPicViewForm* viewer = ShowStationPhotos(this, Interaction.SelectedLine);
-    // A stored list changes which stations are marked as photographed.
-    connect(viewer, &TKvPicViewForm::PhotosStored, this, &TKvisPlotForm1::PlottKviste,
-            Qt::UniqueConnection);
+    WindowLinks().ShowStationPhotos(Interaction.SelectedLine);
 }
 
 void TKvisPlotForm1::DisplayHint(int x, int y, const QString& text) {
@@ -1277,11 +1254,7 @@ void TKvisPlotForm1::StationStringGridDblClick(int row, int column) {
 
 // The profile drawing window on the selected line, on the found station, or as it was.
 void TKvisPlotForm1::ShowKvisCAD(std::int32_t station, bool choose) {
-    TKvisCadForm1* cad = TKvisCadForm1::Get(window());
-    connect(cad, &TKvisCadForm1::ProfileChanged, this, &TKvisPlotForm1::PlottKviste,
-            Qt::UniqueConnection);
-    cad->FramePlot = this;
-    cad->ShowFromPlot(station, choose);
+    WindowLinks().OpenProfile(station, choose, View);
 }
 
 void TKvisPlotForm1::NodeCADEdit1Click() {

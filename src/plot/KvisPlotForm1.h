@@ -5,6 +5,7 @@
 #include "plot/PlotInteraction.h"
 #include "plot/PlotRender.h"
 #include "plot/ViewTransform.h"
+#include "ui/DragFrame.h"
 
 #include <QFrame>
 #include <QImage>
@@ -61,18 +62,6 @@ protected:
 
 private:
     TKvisPlotForm1* form_;
-};
-
-// A frame whose own mouse events (outside its children) go to callbacks: the finder's drag.
-class TDragFrame : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void(QMouseEvent*)> OnPress, OnMove, OnRelease;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 class TKvisPlotForm1 : public QMainWindow {

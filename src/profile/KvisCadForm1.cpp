@@ -5,7 +5,6 @@
 #include "model/ProgramState.h"
 #include "model/TextClock.h"
 #include "plot/HPGLWriter.h"
-#include "plot/KvisPlotForm1.h"
 #include "plot/QtCanvas.h"
 #include "profile/ProfileHPGL.h"
 #include "ui/UserDialogs.h"
@@ -1118,10 +1117,8 @@ void TKvisCadForm1::SaveToHPGL1Click() {
     const SystemClock systemClock;
     const TextClock& clock = Clock ? *Clock : systemClock;
     // The frame shows the angles of the plot that opened the window, else those of a plan.
-    const TPlotView plan;
-    TProfileHPGLInput in{Cave,       CurrentFile, CurrentStation,
-                         S.CadPoly,  StationName, FramePlot ? FramePlot->View : plan,
-                         clock.Now()};
+    TProfileHPGLInput in{Cave,        CurrentFile, CurrentStation, S.CadPoly,
+                         StationName, FrameView,   clock.Now()};
     std::string message;
     if (!ProfileHPGLExport(PlotHPGL(), in, message))
         Dialogs().Warning(FromFileName(message));

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "model/CaveModel.h"
+#include "plot/ViewTransform.h"
 #include "profile/CadInteraction.h"
+#include "ui/DragFrame.h"
 
 #include <QCursor>
 #include <QImage>
@@ -25,9 +27,7 @@ class QSpinBox;
 class QTableWidget;
 class QTimer;
 class QToolBar;
-class TDragFrame;
 class TKvisCadForm1;
-class TKvisPlotForm1;
 class TextClock;
 class TPlotCanvas;
 
@@ -76,9 +76,9 @@ public:
     std::string StationName; // bytes, at most four
     bool FromEditor = false;
     TTempProfil UndoProfile;
-    QImage Picture;                     // what CADImage1 shows
-    QPointer<TKvisPlotForm1> FramePlot; // the plot that opened the window, for the HPGL frame
-    const TextClock* Clock = nullptr;   // the HPGL frame's date and time; null: the system clock
+    QImage Picture;      // what CADImage1 shows
+    TPlotView FrameView; // the view of the plot that opened the window, for the HPGL frame
+    const TextClock* Clock = nullptr; // the HPGL frame's date and time; null: the system clock
 
     void SetToPCParams(double a, double b, double c, double d);
     void Rutenett(double R);

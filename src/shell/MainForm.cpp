@@ -21,6 +21,7 @@
 #include "shell/ChildForm.h"
 #include "shell/FormEditor.h"
 #include "shell/TextEditForm1.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
@@ -122,6 +123,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildClientArea();
     BuildStatusBar();
     InitKvistrel();
+    SetWindowLinks(this);
     CreateStartupWindows();
     // F2, F3, Alt+X and the rest go to the active child window first.
     new TChildFirstShortcuts(this, MdiArea);
@@ -131,6 +133,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 // The frame reports its children going away while the window's own members are already gone.
 TMainForm::~TMainForm() {
+    SetWindowLinks(nullptr);
     disconnect(MdiArea, nullptr, this, nullptr);
 }
 
@@ -567,7 +570,10 @@ void TMainForm::ProcessFile(const QString& fileName) {
 
     const TProcessResult processed = ProcessCave(Cave, Summary, CurrentFile, clock);
     Processed = true;
+    ModelNotices().SetModified(false);
     UpdateCommandStates();
+    // Every open window follows the new survey before any report box is shown.
+    ModelNotices().NotifyModelReplaced();
     // One list for all unlinked shots: a survey may have hundreds of them.
     if (!processed.Connectivity.empty())
         Dialogs().Report(QStringLiteral("%1 shots of %2 could not be linked:")
@@ -767,6 +773,31 @@ void TMainForm::RedrawPlots() {
     for (QMdiSubWindow* sub : MdiArea->subWindowList())
         if (auto* plot = qobject_cast<TKvisPlotForm1*>(sub->widget()))
             plot->PlottKviste();
+}
+
+void TMainForm::OpenProfile(std::int32_t line, bool choose, const TPlotView& frameView) {
+    TKvisCadForm1* cad = TKvisCadForm1::Get(this);
+    // A stored profile shows in every plot.
+    connect(cad, &TKvisCadForm1::ProfileChanged, this, &TMainForm::RedrawPlots,
+            Qt::UniqueConnection);
+    cad->FrameView = frameView;
+    cad->ShowFromPlot(line, choose);
+}
+
+void TMainForm::ShowStationPhotos(std::int32_t line) {
+    TKvPicViewForm* viewer = ::ShowStationPhotos(this, line);
+    // A stored list changes which stations are marked as photographed.
+    connect(viewer, &TKvPicViewForm::PhotosStored, this, &TMainForm::RedrawPlots,
+            Qt::UniqueConnection);
+}
+
+void TMainForm::ShowAttributes() {
+    TAttributeForm1* form = TAttributeForm1::Instance();
+    if (!form)
+        form = new TAttributeForm1(this);
+    connect(form, &TAttributeForm1::AttributesApplied, this, &TMainForm::RedrawPlots,
+            Qt::UniqueConnection);
+    form->GetLetters();
 }
 
 void TMainForm::LeastSquaresBtnClick() {

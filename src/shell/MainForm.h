@@ -1,6 +1,8 @@
 // The main window: menus, toolbars, status bar and the processing chain on a survey data file.
 #pragma once
 
+#include "ui/WindowLinks.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -19,7 +21,7 @@ class TAboutForm;
 class TChildForm;
 class TFormEditor;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TWindowLinks {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -38,6 +40,11 @@ public:
     QString PanelText(int panel) const;
     // Every open plot window draws the current positions again.
     void RedrawPlots();
+
+    // How the windows open each other.
+    void OpenProfile(std::int32_t line, bool choose, const TPlotView& frameView) override;
+    void ShowStationPhotos(std::int32_t line) override;
+    void ShowAttributes() override;
 
     // Command handlers; a menu item and its tool button share one.
     void OpenFileBtnClick();

@@ -4,4 +4,10 @@ list(APPEND KV_GUI_SOURCES
   ui/WindowSupport.h
   ui/UserDialogs.cpp
   ui/UserDialogs.h
+  ui/ModelNotices.cpp
+  ui/ModelNotices.h
+  ui/WindowLinks.cpp
+  ui/WindowLinks.h
+  ui/DragFrame.cpp
+  ui/DragFrame.h
 )

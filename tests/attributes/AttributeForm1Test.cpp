@@ -5,6 +5,7 @@
 #include "model/ProgramState.h"
 #include "plot/KvisPlotForm1.h"
 #include "reduction/ReductionState.h"
+#include "support/TestWindowLinks.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
@@ -80,6 +81,7 @@ int PixelsOf(const QImage& image, QRgb colour) {
 class AttributeFormTest : public QObject {
     Q_OBJECT
     ScriptedDialogs dialogs;
+    TTestWindowLinks links;
     QTemporaryDir dir;
     TKvisPlotForm1* plot = nullptr;
     TAttributeForm1* form = nullptr;
@@ -88,6 +90,7 @@ class AttributeFormTest : public QObject {
 
     void Open() {
         plot = new TKvisPlotForm1;
+        links.Owner = plot;
         plot->show();
         QVERIFY(QTest::qWaitForWindowExposed(plot));
         plot->findChild<QAction*>("SetAttributes1")->trigger();

@@ -8,6 +8,7 @@
 #include "plot/KvisPlotForm1.h"
 #include "reduction/Processing.h"
 #include "reduction/ReductionState.h"
+#include "support/TestWindowLinks.h"
 #include "support/WindowTestSupport.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
@@ -370,6 +371,8 @@ private slots:
         form = nullptr;
         QVERIFY(KvPicViewForm() == nullptr);
         TKvisPlotForm1 plot;
+        TTestWindowLinks links;
+        links.Owner = &plot;
         plot.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plot));
         plot.StationsBtnClick();

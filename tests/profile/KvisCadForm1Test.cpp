@@ -2,6 +2,7 @@
 #include "profile/KvisCadForm1.h"
 
 #include "plot/KvisPlotForm1.h"
+#include "support/TestWindowLinks.h"
 
 #include "model/ProgramState.h"
 #include "model/SurveyReader.h"
@@ -55,6 +56,7 @@ bool Load(const QString& file) {
 class CadWindowTest : public QObject {
     Q_OBJECT
     ScriptedDialogs dialogs;
+    TTestWindowLinks links;
     TKvisCadForm1* form = nullptr;
     QTemporaryDir dir;
 
@@ -402,6 +404,7 @@ private slots:
         delete form; // the plot makes its own
         form = nullptr;
         auto* plot = new TKvisPlotForm1;
+        links.Owner = plot;
         plot->show();
         plot->Interaction.SelectedLine = 3;
         plot->findChild<QAction*>("NodeCADEdit1")->trigger();
