@@ -19,7 +19,10 @@ for f in bin/kvistrel bin/kvistrel-batch bin/kvistrel-gen \
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 
-"$prefix/bin/kvistrel" --version
+# Answered before any window opens, so they need no display.
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/kvistrel" --version | grep -q '^kvistrel [0-9]'
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/kvistrel" --help | grep -q '^Usage: kvistrel'
+"$prefix/bin/kvistrel-batch" --version | grep -q '^kvistrel-batch [0-9]'
 "$prefix/bin/kvistrel-batch" "$prefix/share/kvistrel/examples/Kvitberghola.grt" --quiet \
   --stamp "13.12.2026 12:00:00"
 [ -s "$prefix/share/kvistrel/examples/Kvitberghola.krt" ] || { echo "no listing" >&2; exit 1; }
@@ -36,5 +39,9 @@ rm -f "$build"/kvistrel_*.deb
 log=$(cd "$build" && cpack -G DEB 2>&1) || { echo "$log" >&2; exit 1; }
 deb=$(ls "$build"/kvistrel_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -E 'bin/|\.desktop|metainfo|mime/|hicolor/.*png|man1|kvistrel/'
+# The newest changelog entry names the version being packaged.
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$prefix/share/doc/kvistrel/changelog.Debian.gz" | head -1 | grep -qF "kvistrel ($version)" ||
+  { echo "packaging/debian/changelog has no entry for $version" >&2; exit 1; }
 # Errors fail the step; warnings are printed for the reader.
 lintian --fail-on error --tag-display-limit 0 "$deb"
