@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test, then runs the core tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes the reader and writer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes the reader and writer. After the
+# first tests it checks an installation into a temporary prefix and builds the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,6 +10,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+# Installs the build above into a temporary prefix, checks the installed files, builds the .deb.
+bash scripts/package-test.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WERROR=ON \
       -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=OFF >/dev/null

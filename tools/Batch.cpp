@@ -55,6 +55,7 @@ const char* const kUsage =
     "                       draw station names, walls, station symbols, the grid, scans\n"
     "  --quiet              print no summary\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "Exit status: 0 when the file was read (unlinked stations are reported but do not\n"
     "fail the run), 1 when it could not be read or an output could not be written,\n"
@@ -208,6 +209,10 @@ void Progress(int pass, int passes, void*) {
 
 int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "kvistrel-batch " KV_VERSION_TEXT "\n";
+        return 0;
+    }
     Options o;
     bool help = false;
     if (const auto problem = Parse(args, o, help)) {

@@ -7,8 +7,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kUsage = "Usage: kvistrel [FILE]\n"
+                           "\n"
+                           "Opens the survey data file FILE (.grt) in the Kvistrel window.\n"
+                           "\n"
+                           "  -h, --help   show this text\n"
+                           "  --version    show the version\n";
+
+} // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the application starts, so they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("kvistrel " KV_VERSION_TEXT);
+            return 0;
+        }
+    }
     int status = 0;
     {
         QApplication app(argc, argv);

@@ -91,7 +91,8 @@ void TAboutForm::CreditButtonClick() {
     CreditButton->hide();
     const QString path = FindProgramFile(kCreditsFileName);
     std::string bytes;
-    std::string reason = "No such file in the current directory or beside the program.";
+    std::string reason =
+        "No such file in the current directory, beside the program or in share/kvistrel.";
     if (path.isEmpty() || !ReadWholeFile(ToFileName(path), bytes, reason)) {
         Dialogs().Warning(FileOpenError(kCreditsFileName, reason));
         return;

@@ -463,7 +463,8 @@ void TMainForm::InitKvistrel() {
     const QIcon icon(iconFile);
     if (iconFile.isEmpty())
         Dialogs().Warning(FileOpenError(
-            kIconFileName, "No such file in the current directory or beside the program."));
+            kIconFileName,
+            "No such file in the current directory, beside the program or in share/kvistrel."));
     else if (icon.isNull())
         Dialogs().Warning(FileOpenError(iconFile, "It is not an icon."));
     else

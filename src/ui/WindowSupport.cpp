@@ -59,14 +59,23 @@ QString FromFileName(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
-QString FindProgramFile(const QString& name) {
+QString FindProgramFile(const QString& name, const QString& programDir) {
     const QFileInfo here(QDir::current(), name);
     if (here.isFile())
         return here.filePath();
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()), name);
+    const QDir dir(programDir);
+    const QFileInfo beside(dir, name);
     if (beside.isFile())
         return beside.filePath();
+    // Relative to the program, so an installation works from whatever prefix it was put in.
+    const QFileInfo installed(dir, QStringLiteral("../share/kvistrel/") + name);
+    if (installed.isFile())
+        return QDir::cleanPath(installed.filePath());
     return {};
+}
+
+QString FindProgramFile(const QString& name) {
+    return FindProgramFile(name, QCoreApplication::applicationDirPath());
 }
 
 QString FileOpenError(const QString& name, const std::string& reason) {

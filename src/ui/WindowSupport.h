@@ -15,9 +15,11 @@ std::string EncodeWindows1252(const QString& text);
 std::string ToFileName(const QString& name);
 QString FromFileName(const std::string& name);
 
-// A file shipped with the program: the current directory first, then beside the program.
-// Empty when neither holds it.
+// A file shipped with the program: the current directory first, then beside the program, then
+// in the installed share/kvistrel next to the program's bin folder. Empty when none holds it.
 QString FindProgramFile(const QString& name);
+// The same for a program in programDir.
+QString FindProgramFile(const QString& name, const QString& programDir);
 
 // The text shown when a file cannot be opened for viewing.
 QString FileOpenError(const QString& name, const std::string& reason);

@@ -3,6 +3,7 @@
 
 #include "shell/AboutForm.h"
 #include "ui/UserDialogs.h"
+#include "ui/WindowSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -66,6 +67,26 @@ private slots:
         about.CreditButton->click();
         QVERIFY(dialogs_.Asked.isEmpty());
         QVERIFY(about.CreditMemo1->toPlainText().contains("GoogleTest"));
+    }
+
+    // An installed program finds its files in share/kvistrel beside its bin folder, but a copy in
+    // the current directory or beside the program still comes first.
+    void programFilesAreFoundHereThenBesideThenInstalled() {
+        QTemporaryDir prefix, work;
+        CurrentDirectory cwd(work.path());
+        const QString bin = prefix.filePath("bin");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(prefix.filePath("share/kvistrel")));
+        QVERIFY(FindProgramFile("kviscredits4.txt", bin).isEmpty());
+
+        const QString installed = prefix.filePath("share/kvistrel/kviscredits4.txt");
+        QVERIFY(WriteBytes(installed, "installed"));
+        QCOMPARE(QFileInfo(FindProgramFile("kviscredits4.txt", bin)).canonicalFilePath(),
+                 QFileInfo(installed).canonicalFilePath());
+        QVERIFY(WriteBytes(bin + "/kviscredits4.txt", "beside"));
+        QCOMPARE(FindProgramFile("kviscredits4.txt", bin), bin + "/kviscredits4.txt");
+        QVERIFY(WriteBytes(work.filePath("kviscredits4.txt"), "here"));
+        QCOMPARE(QFileInfo(FindProgramFile("kviscredits4.txt", bin)).canonicalFilePath(),
+                 QFileInfo(work.filePath("kviscredits4.txt")).canonicalFilePath());
     }
 };
 
