@@ -329,7 +329,8 @@ private slots:
         QCOMPARE(form->S.CadPoly.WPts[1].Y, 2 * std::sin(DegToRad(81)));
         form->Data1Click();
         auto* grid = form->findChild<QTableWidget*>("StringGrid1");
-        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->rowCount(), 3); // and the row for a new node
+        QCOMPARE(grid->item(2, 0)->text(), QString("new"));
         QCOMPARE(grid->item(1, 1)->text(), QString("90.0"));
         QCOMPARE(grid->item(1, 2)->text(), QString("2.00"));
         QCOMPARE(form->findChild<QLabel*>("KompLabel1")->text(), QString("Komp: 400"));
