@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,8 +63,9 @@ std::string Stored(const QString& path) {
 // photos can be moved together.
 std::string StoredName(const QString& picked) {
     if (!CurrentFile.empty()) {
+        const QString folder = QFileInfo(FromFileName(CurrentFile)).absolutePath();
         const std::string relative =
-            RelativePhotoName(ToFileName(picked), DirectoryOf(CurrentFile));
+            RelativePhotoName(ToFileName(QFileInfo(picked).absoluteFilePath()), ToFileName(folder));
         if (!relative.empty())
             return Stored(FromFileName(relative));
     }

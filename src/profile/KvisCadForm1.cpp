@@ -24,8 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -158,7 +160,19 @@ TKvisCadForm1::TKvisCadForm1(QWidget* parent) : QMainWindow(parent) {
 
     BuildActions();
     BuildPanel();
-    row->addWidget(findChild<QWidget*>("RightPanel"));
+    // The panel keeps its full height and scrolls in a low window, so no tool button is ever
+    // folded away or moved by a longer label.
+    auto* panelScroll = new QScrollArea(central);
+    panelScroll->setObjectName("RightPanelScroll");
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget* panel = findChild<QWidget*>("RightPanel");
+    panel->setMinimumHeight(panel->sizeHint().height());
+    panelScroll->setWidget(panel);
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setFixedWidth(kPanelWidth +
+                               panelScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    row->addWidget(panelScroll);
     BuildFloatingPanels();
 
     const char* texts[3] = {"z-verdi", "x-verdi", "PolyGon Data"};
@@ -1288,8 +1302,10 @@ void TKvisCadForm1::PanBy(QPoint delta) {
 void TKvisCadForm1::ModelReplaced() {
     // Nothing may be stored into the new survey under the old line's number.
     if (S.Dirty && S.CadPoly.Count > 0) {
-        const QString name = DecodeWindows1252(StationName);
-        if (Dialogs().YesNo("Another survey was opened. The polygon drawn at station " + name +
+        const QString name = DecodeWindows1252(StationName).trimmed();
+        const QString what =
+            name.isEmpty() ? QString("The polygon drawn") : "The polygon drawn at station " + name;
+        if (Dialogs().YesNo("Another survey was opened. " + what +
                             " was not saved to the cave. Keep it for Reload Polygon?")) {
             S.PolygonToWorld();
             CopyPolyGon(S.CadPoly, SavedPoly);
