@@ -268,6 +268,13 @@ TKvPicViewForm::TKvPicViewForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(StatusPanel, 1);
 
     connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvPicViewForm::ModelReplaced);
+    // Lines edited in place: a station that is no longer where it was is not written to.
+    connect(&ModelNotices(), &TModelNotices::ModelChanged, this, [this] {
+        if (PicStation >= 1 && !StationValid())
+            ModelReplaced();
+        else
+            UpdateStatusbar();
+    });
 }
 
 TKvPicViewForm::~TKvPicViewForm() {

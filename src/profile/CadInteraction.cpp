@@ -429,8 +429,11 @@ bool TCadInteraction::Undo() {
     const TPolySnapshot s = std::move(UndoStack.back());
     UndoStack.pop_back();
     Restore(s);
-    DrawMode = false;
-    drawing_ = false;
+    // Undoing the last click of a figure leaves the figure open for the next.
+    if (CadPoly.Closed) {
+        DrawMode = false;
+        drawing_ = false;
+    }
     return true;
 }
 
@@ -441,8 +444,11 @@ bool TCadInteraction::Redo() {
     const TPolySnapshot s = std::move(RedoStack.back());
     RedoStack.pop_back();
     Restore(s);
-    DrawMode = false;
-    drawing_ = false;
+    // Undoing the last click of a figure leaves the figure open for the next.
+    if (CadPoly.Closed) {
+        DrawMode = false;
+        drawing_ = false;
+    }
     return true;
 }
 

@@ -213,6 +213,7 @@ TKvisCadForm1::TKvisCadForm1(QWidget* parent) : QMainWindow(parent) {
     SurfaceResized();
     UpdateCommands();
     connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvisCadForm1::ModelReplaced);
+    connect(&ModelNotices(), &TModelNotices::ModelChanged, this, &TKvisCadForm1::ModelChanged);
 }
 
 TKvisCadForm1::~TKvisCadForm1() {
@@ -770,10 +771,31 @@ void TKvisCadForm1::PaintPicture() {
         p.drawText(axisX, fm.ascent() + 2, zu);
     }
     if (S.CadPoly.Count > 0) {
-        WithXor([this](TPlotCanvas& c) { S.DrawPolygon(c); });
+        WithXor([this](TPlotCanvas& c) {
+            // A single node has no legs to draw; its marker is shown as when it was clicked.
+            if (S.CadPoly.Count == 1 && !S.CadPoly.Pts.empty())
+                S.DrawNode(c, S.CadPoly.Pts[0].X, S.CadPoly.Pts[0].Y);
+            else
+                S.DrawPolygon(c);
+        });
         S.Stale = false;
     }
     CADImage1->update();
+}
+
+void TKvisCadForm1::ModelChanged() {
+    // Changed in place (lines edited, positions moved): the labels follow; a line that is gone
+    // is replaced by the nearest one still there.
+    spinGuard_ = true;
+    SpinEdit1->setMaximum(std::max(Cave.LineCount, 1));
+    spinGuard_ = false;
+    if (!ValidStation(CurrentStation)) {
+        DisplayStation(CurrentStation);
+        return;
+    }
+    ShowLineLabels();
+    DrawPlan(RotDelta);
+    UpdateCommands();
 }
 
 void TKvisCadForm1::ShowLineLabels() {

@@ -141,6 +141,7 @@ public:
     // Another survey was read: the old line is closed (an unsaved polygon can be kept for
     // Reload Polygon) and the new survey's first line shown, or nothing.
     void ModelReplaced();
+    void ModelChanged();
     // Zoom by factor keeping the world point under p in place; pan by a pixel offset.
     void ZoomAbout(QPoint p, double factor);
     void PanBy(QPoint delta);

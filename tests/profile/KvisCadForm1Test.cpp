@@ -15,12 +15,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -663,6 +665,31 @@ private slots:
         ModelNotices().NotifyModelReplaced();
         QCOMPARE(form->CurrentStation, 0);
         QCOMPARE(form->findChild<QLabel*>("StationLabel1")->text(), QString("No station"));
+    }
+
+    // Inside the work area, maximisable; the data block is never wrapped.
+    void opensInsideTheWorkArea() {
+        Open();
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(work.contains(form->geometry()));
+        QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(form->findChild<QPlainTextEdit*>("DataMemo1")->lineWrapMode(),
+                 QPlainTextEdit::NoWrap);
+        // An undone click of a figure being drawn leaves the figure open for the next click.
+        form->RunKvisCAD(2);
+        form->StartPolygon1Click();
+        Click(QPoint(40, 40));
+        Click(QPoint(90, 40));
+        form->UndoClick();
+        QCOMPARE(form->S.CadPoly.Count, 1);
+        QVERIFY(form->S.DrawMode);
+        Click(QPoint(90, 80));
+        QCOMPARE(form->S.CadPoly.Count, 2);
+        // A line removed in place: the window moves to one that is there.
+        form->RunKvisCAD(4);
+        Cave.LineCount = 3;
+        ModelNotices().NotifyModelChanged();
+        QCOMPARE(form->CurrentStation, 3);
     }
 
     // With KV_SCREENSHOT set: the window with snapping on and an unsaved polygon.
