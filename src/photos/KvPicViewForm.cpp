@@ -3,12 +3,13 @@
 
 #include "model/FileIO.h"
 #include "model/ProgramState.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,6 +57,42 @@ QString Shown(const std::string& bytes) {
 std::string Stored(const QString& path) {
     const std::string encoded = EncodeWindows1252(path);
     return DecodeWindows1252(encoded) == path ? encoded : ToFileName(path);
+}
+
+// A picture in the survey's folder or below is stored relative to it, so the survey and its
+// photos can be moved together.
+std::string StoredName(const QString& picked) {
+    if (!CurrentFile.empty()) {
+        const QString folder = QFileInfo(FromFileName(CurrentFile)).absolutePath();
+        const std::string relative =
+            RelativePhotoName(ToFileName(QFileInfo(picked).absoluteFilePath()), ToFileName(folder));
+        if (!relative.empty())
+            return Stored(FromFileName(relative));
+    }
+    return Stored(picked);
+}
+
+// Drawn in place of a picture that cannot be read, so the entry can still be seen and removed.
+QImage Placeholder(const QString& name, const QString& why) {
+    QImage image(480, 320, QImage::Format_RGB32);
+    image.fill(QColor(232, 232, 232));
+    QPainter p(&image);
+    p.setPen(QPen(QColor(160, 160, 160), 3));
+    p.drawRect(image.rect().adjusted(2, 2, -3, -3));
+    p.drawLine(20, 20, 460, 300);
+    p.drawLine(460, 20, 20, 300);
+    QFont f = p.font();
+    f.setPointSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.fillRect(QRect(30, 120, 420, 80), QColor(255, 255, 255));
+    p.drawText(QRect(30, 120, 420, 44), Qt::AlignCenter, name);
+    f.setBold(false);
+    f.setPointSize(11);
+    p.setFont(f);
+    p.drawText(QRect(30, 160, 420, 40), Qt::AlignCenter, why);
+    return image;
 }
 
 QString DataFolder() {
@@ -178,9 +215,9 @@ TKvPicViewForm::TKvPicViewForm(QWidget* parent) : QMainWindow(parent) {
     };
     connect(tool("FirstBtn", "<<", "First picture"), &QAction::triggered, this,
             &TKvPicViewForm::FirstBtnClick);
-    connect(tool("NextBtn", ">", "previous"), &QAction::triggered, this,
-            &TKvPicViewForm::NextBtnClick);
-    connect(tool("PrevBtn", "<", "next"), &QAction::triggered, this, &TKvPicViewForm::PrevBtnClick);
+    connect(tool("NextBtn", ">", "next"), &QAction::triggered, this, &TKvPicViewForm::NextBtnClick);
+    connect(tool("PrevBtn", "<", "previous"), &QAction::triggered, this,
+            &TKvPicViewForm::PrevBtnClick);
     connect(tool("LastBtn", ">>", "last picture"), &QAction::triggered, this,
             &TKvPicViewForm::LastBtnClick);
     ToolBar1->addSeparator();
@@ -229,6 +266,15 @@ TKvPicViewForm::TKvPicViewForm(QWidget* parent) : QMainWindow(parent) {
     StatusPanel->setMinimumWidth(400);
     statusBar()->setObjectName("StatusBar1");
     statusBar()->addWidget(StatusPanel, 1);
+
+    connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvPicViewForm::ModelReplaced);
+    // Lines edited in place: a station that is no longer where it was is not written to.
+    connect(&ModelNotices(), &TModelNotices::ModelChanged, this, [this] {
+        if (PicStation >= 1 && !StationValid())
+            ModelReplaced();
+        else
+            UpdateStatusbar();
+    });
 }
 
 TKvPicViewForm::~TKvPicViewForm() {
@@ -261,9 +307,6 @@ void TKvPicViewForm::ClearPicture() {
 }
 
 void TKvPicViewForm::SetUpPhotos(int station) {
-    // Switching stations must not drop changes the user has not been asked about.
-    if (picsAdded_ || picsRemoved_)
-        OfferSave();
     PicStation = station;
     Lists.Clear();
     picShown_ = picsAdded_ = picsRemoved_ = false;
@@ -282,10 +325,14 @@ void TKvPicViewForm::SetUpPhotos(int station) {
     FillCombos();
     ComboBox1->setEditText(QString());
     UpdateStatusbar();
-    if (Lists.Count() > 0) {
-        DialogFileName = Lists.Full(0);
-        GetIt();
-    }
+    if (Lists.Count() > 0)
+        ShowEntry(0);
+}
+
+void TKvPicViewForm::ModelReplaced() {
+    // The lines of the old survey are gone: show the new survey's first station, or nothing.
+    const bool any = Cave.LineCount >= 1 && Cave.Lines.size() > 1;
+    SetUpPhotos(any ? PhotoLineOf(Cave, 1) : 0);
 }
 
 bool TKvPicViewForm::GetIt() {
@@ -333,9 +380,37 @@ void TKvPicViewForm::UpdateStatusbar() {
 void TKvPicViewForm::ShowEntry(int index) {
     if (index < 0 || index >= static_cast<int>(Lists.Count()))
         return;
+    // The entry shown is the one a removal takes, whether or not its picture can be read.
     CurPic = index;
     DialogFileName = Lists.Full(static_cast<std::size_t>(index));
-    GetIt();
+    const QString path = FindPhoto(DialogFileName);
+    TLoadedPicture picture;
+    if (!path.isEmpty())
+        picture = LoadPicture(path);
+    if (picture.Image.isNull()) {
+        const QString name = Shown(PhotoFileNamePart(DialogFileName));
+        const QString why = path.isEmpty() ? QString("not found") : picture.Reason;
+        BitImage->SetPicture(Placeholder(Shown(DialogFileName), why));
+        BitImage->show();
+        setWindowTitle(Shown(DialogFileName) + " (" + why + ")");
+        PicName = name;
+        picSize_ = QSize(0, 0);
+        picShown_ = true;
+        UpdateStatusbar();
+        // A file that is there but cannot be read says why; a missing one says so on screen.
+        if (!path.isEmpty())
+            Dialogs().Notice(path + ": " + picture.Reason);
+        return;
+    }
+    BitImage->SetPicture(picture.Image);
+    BitImage->show();
+    setWindowTitle(path);
+    PicName = Shown(PhotoFileNamePart(DialogFileName));
+    picSize_ = picture.FullSize;
+    picShown_ = true;
+    UpdateStatusbar();
+    if (!picture.Reason.isEmpty())
+        Dialogs().Notice(path + ": " + picture.Reason);
 }
 
 void TKvPicViewForm::Step(TPicStep step) {
@@ -345,11 +420,12 @@ void TKvPicViewForm::Step(TPicStep step) {
 void TKvPicViewForm::FirstBtnClick() {
     Step(TPicStep::First);
 }
+// The buttons step the way their arrows point.
 void TKvPicViewForm::NextBtnClick() {
-    Step(TPicStep::Previous);
+    Step(TPicStep::Next);
 }
 void TKvPicViewForm::PrevBtnClick() {
-    Step(TPicStep::Next);
+    Step(TPicStep::Previous);
 }
 void TKvPicViewForm::LastBtnClick() {
     Step(TPicStep::Last);
@@ -374,10 +450,8 @@ void TKvPicViewForm::Images1Click() {
 void TKvPicViewForm::ComboBox1Select(int index) {
     if (index < 0 || index >= static_cast<int>(Lists.Count()))
         return;
-    CurPic = index;
-    DialogFileName = Lists.Full(static_cast<std::size_t>(index));
-    if (GetIt())
-        ComboBox1Escape();
+    ShowEntry(index);
+    ComboBox1Escape();
 }
 
 void TKvPicViewForm::ComboBox1Escape() {
@@ -401,55 +475,55 @@ bool TKvPicViewForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TKvPicViewForm::NewImage1Click() {
+    if (!StationValid()) {
+        Dialogs().Warning("No station is shown: open the viewer from a station of the survey.");
+        return;
+    }
     const QString picked = Dialogs().OpenFileName("Open picture", DataFolder(), LoadableFilter());
     if (picked.isEmpty())
         return;
-    DialogFileName = Stored(picked);
+    DialogFileName = StoredName(picked);
     if (!GetIt())
         return;
     picsAdded_ = true;
     UpdatePictList();
+    StoreList();
 }
 
 void TKvPicViewForm::RemoveImage1Click() {
-    // Only the picture on screen can be removed: after a removal nothing is shown.
+    // Only the entry on screen can be removed: after a removal nothing is shown.
     if (!picShown_ || CurPic < 0 || CurPic >= static_cast<int>(Lists.Count()))
         return;
     Lists.Remove(static_cast<std::size_t>(CurPic));
     FillCombos();
     ClearPicture();
     PicName = kEmptyName;
-    UpdateStatusbar();
     picsRemoved_ = true;
+    StoreList();
+}
+
+bool TKvPicViewForm::StationValid() const {
+    return PicStation >= 1 && PicStation <= Cave.LineCount &&
+           PicStation < static_cast<int>(Cave.Lines.size()) &&
+           Cave.Lines[static_cast<std::size_t>(PicStation)].ToName == picStationName_;
 }
 
 void TKvPicViewForm::Exit1Click() {
     close();
 }
 
-bool TKvPicViewForm::OfferSave() {
-    if (!Dialogs().YesNo("New pictures loaded or deleted, SaveToCave?"))
-        return false;
-    // The survey may have been read again while the viewer was open.
-    if (PicStation < 0 || PicStation >= static_cast<int>(Cave.Lines.size()) ||
-        Cave.Lines[static_cast<std::size_t>(PicStation)].ToName != picStationName_) {
+void TKvPicViewForm::StoreList() {
+    // Every change goes to the model at once, so a save from the main window writes it.
+    if (!StationValid()) {
         Dialogs().Warning("The survey has changed: the photo list of station " +
                           Shown(picStationName_.str()) + " was not stored.");
-        return false;
+        UpdateStatusbar();
+        return;
     }
     StorePhotos(Cave.Lines[static_cast<std::size_t>(PicStation)], Lists.FullNames());
-    picsAdded_ = picsRemoved_ = false;
+    ModelNotices().SetModified(true);
     UpdateStatusbar();
     emit PhotosStored(PicStation);
-    return true;
-}
-
-void TKvPicViewForm::closeEvent(QCloseEvent* event) {
-    if (picsAdded_ || picsRemoved_)
-        OfferSave();
-    // Answered either way: the next station starts without pending changes.
-    picsAdded_ = picsRemoved_ = false;
-    QMainWindow::closeEvent(event);
 }
 
 void TKvPicViewForm::showEvent(QShowEvent* event) {
@@ -463,9 +537,12 @@ TKvPicViewForm* KvPicViewForm() {
 
 TKvPicViewForm* ShowStationPhotos(QWidget* owner, int line) {
     TKvPicViewForm* viewer = theViewer != nullptr ? theViewer : new TKvPicViewForm(owner);
+    if (viewer->isMinimized())
+        viewer->showNormal();
     viewer->show();
+    viewer->SetUpPhotos(PhotoLineOf(Cave, line));
+    // After any message of the set-up, so the viewer ends in front of the main window.
     viewer->raise();
     viewer->activateWindow();
-    viewer->SetUpPhotos(PhotoLineOf(Cave, line));
     return viewer;
 }

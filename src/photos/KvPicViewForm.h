@@ -64,6 +64,8 @@ public:
     void NewImage1Click();
     void RemoveImage1Click();
     void Exit1Click();
+    // Another survey was read: its first station is shown, or nothing.
+    void ModelReplaced();
 
     // The photo name the next GetIt shows, as the survey file stores it (Windows-1252).
     std::string DialogFileName;
@@ -88,7 +90,6 @@ signals:
     void PhotosStored(int line);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -98,8 +99,10 @@ private:
     void ShowEntry(int index);
     void FillCombos();
     void ClearPicture();
-    // The close question; true when the lists went to the model.
-    bool OfferSave();
+    // The lists into the model's line, marking the model modified.
+    void StoreList();
+    // The line shown is still the station it was set up for.
+    bool StationValid() const;
 
     bool picShown_ = false;
     bool picsAdded_ = false;

@@ -198,6 +198,25 @@ std::string ResolvePhotoName(const std::string& stored, const std::string& dataD
     return {};
 }
 
+std::string RelativePhotoName(const std::string& file, const std::string& dataDir) {
+    if (file.empty() || dataDir.empty())
+        return {};
+    const fs::path f = fs::path(file).lexically_normal();
+    std::string dir = dataDir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    const fs::path d = fs::path(dir).lexically_normal();
+    if (!f.is_absolute() || !d.is_absolute())
+        return {};
+    const fs::path rel = f.lexically_relative(d);
+    if (rel.empty() || rel.is_absolute())
+        return {};
+    const std::string text = rel.generic_string();
+    if (text == "." || text.rfind("..", 0) == 0)
+        return {};
+    return text;
+}
+
 std::string PictureFilter(const std::vector<std::string>& formats) {
     const std::set<std::string> sorted(formats.begin(), formats.end());
     auto patterns = [](const std::string& ext) {

@@ -60,6 +60,10 @@ std::vector<std::string> PhotoNameCandidates(const std::string& stored, const st
 // part ignoring letter case (names written on a system that ignores it). "" when none is.
 std::string ResolvePhotoName(const std::string& stored, const std::string& dataDir);
 
+// The name of file relative to dataDir ("/" between parts) when it lies in that folder or below
+// it; "" otherwise. Both are taken as they are, without following links.
+std::string RelativePhotoName(const std::string& file, const std::string& dataDir);
+
 // An open-picture dialog filter listing exactly the given formats (lower-case extensions), each
 // in both letter cases since the file system here tells them apart.
 std::string PictureFilter(const std::vector<std::string>& formats);

@@ -55,12 +55,28 @@ void TCadInteraction::PolygonToWorld() {
         std::min<std::int32_t>(CadPoly.Count, static_cast<std::int32_t>(CadPoly.Pts.size()));
     if (n <= 0)
         return;
+    const std::size_t had = CadPoly.WPts.size();
     CadPoly.WPts.resize(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
-        const TScreenPoint p = CadPoly.Pts[static_cast<std::size_t>(i)];
-        TWPoint& w = CadPoly.WPts[static_cast<std::size_t>(i)];
-        ScreenToWorld(Map, p.X, p.Y, w.X, w.Y);
+        const auto k = static_cast<std::size_t>(i);
+        // A world node that still lands on its screen node is kept as it is: converting an
+        // unchanged stored profile must not round it to whole pixels.
+        if (k < had && WorldToScreen(Map, CadPoly.WPts[k].X, CadPoly.WPts[k].Y) == CadPoly.Pts[k])
+            continue;
+        TWPoint& w = CadPoly.WPts[k];
+        ScreenToWorld(Map, CadPoly.Pts[k].X, CadPoly.Pts[k].Y, w.X, w.Y);
     }
+}
+
+TWPoint TCadInteraction::WorldOf(std::size_t i) const {
+    TWPoint w;
+    if (i >= CadPoly.Pts.size())
+        return w;
+    if (i < CadPoly.WPts.size() &&
+        WorldToScreen(Map, CadPoly.WPts[i].X, CadPoly.WPts[i].Y) == CadPoly.Pts[i])
+        return CadPoly.WPts[i];
+    ScreenToWorld(Map, CadPoly.Pts[i].X, CadPoly.Pts[i].Y, w.X, w.Y);
+    return w;
 }
 
 void TCadInteraction::PolyToScreen() {
@@ -110,6 +126,7 @@ TCadReply TCadInteraction::LeftPress(TPlotCanvas& c, TScreenPoint p) {
     PolyDrag = false;
     LastClick = p;
     if (EditNodeMode) {
+        dragStart_ = Snapshot();
         HitKind = HitTest(p);
         if (HitKind == kCadHitNode) {
             const TScreenPoint q = CadPoly.Pts[static_cast<std::size_t>(HitIndex)];
@@ -124,6 +141,7 @@ TCadReply TCadInteraction::LeftPress(TPlotCanvas& c, TScreenPoint p) {
         }
     }
     if (DrawMode) {
+        Remember();
         CadPoly.Pts.resize(static_cast<std::size_t>(std::max(CadPoly.Count, 0)));
         CadPoly.Pts.push_back(p);
         ++CadPoly.Count;
@@ -191,6 +209,11 @@ TCadReply TCadInteraction::LeftRelease(TPlotCanvas& c, TScreenPoint p) {
         DrawSelNode(c, DragPoint.X, DragPoint.Y);
         DrawNode(c, DragPoint.X, DragPoint.Y);
         NodeDrag = false;
+        if (!(CadPoly.Pts[static_cast<std::size_t>(HitIndex)] == DragPoint)) {
+            UndoStack.push_back(dragStart_);
+            RedoStack.clear();
+            Dirty = true;
+        }
         CadPoly.Pts[static_cast<std::size_t>(HitIndex)] = DragPoint;
     }
     if (PolyDrag) {
@@ -198,6 +221,11 @@ TCadReply TCadInteraction::LeftRelease(TPlotCanvas& c, TScreenPoint p) {
         PolyDrag = false;
         DrawPolygon(c);
         r.DefaultCursor = true;
+        if (dragStart_.Pts != CadPoly.Pts) {
+            UndoStack.push_back(dragStart_);
+            RedoStack.clear();
+            Dirty = true;
+        }
     }
     if (ZoomMode == 1 && ZoomDragging) {
         Zoom2 = p;
@@ -252,11 +280,20 @@ void TCadInteraction::AntsTick() {
 }
 
 void TCadInteraction::StartPolygon() {
+    if (!DrawMode) {
+        figureStart_ = Snapshot();
+        drawing_ = true;
+    }
+    if (CadPoly.Closed) {
+        Remember();
+        CadPoly.Closed = false;
+    }
     DrawMode = true;
-    CadPoly.Closed = false;
 }
 
 void TCadInteraction::FinishPolygon(TPlotCanvas& c) {
+    Remember();
+    drawing_ = false;
     if (CadPoly.Count > 1)
         DrawLeg(c, CadPoly.Pts[static_cast<std::size_t>(CadPoly.Count - 1)], CadPoly.Pts[0]);
     DrawMode = false;
@@ -266,8 +303,10 @@ void TCadInteraction::FinishPolygon(TPlotCanvas& c) {
 }
 
 void TCadInteraction::DeletePolygon(TPlotCanvas& c) {
-    if (CadPoly.Count > 0)
+    if (CadPoly.Count > 0) {
+        Remember();
         DrawPolygon(c);
+    }
     ClearPolyGon(CadPoly);
     NodeDrag = false;
     PolyDrag = false;
@@ -275,6 +314,7 @@ void TCadInteraction::DeletePolygon(TPlotCanvas& c) {
 
 void TCadInteraction::DeleteAll() {
     if (CadPoly.Count > 0) {
+        Remember();
         CadPoly.Pts.clear();
         CadPoly.Count = 0;
     }
@@ -283,8 +323,10 @@ void TCadInteraction::DeleteAll() {
 }
 
 void TCadInteraction::DeleteNodeCmd(TPlotCanvas& c) {
-    if (HitKind != kCadHitNode || CadPoly.Pts.size() <= 2)
+    if (HitKind != kCadHitNode || CadPoly.Pts.size() <= 2 ||
+        HitIndex >= static_cast<std::int32_t>(CadPoly.Pts.size()))
         return;
+    Remember();
     DrawPolygon(c);
     DeleteNode(HitIndex, CadPoly);
     NodeDrag = false;
@@ -296,6 +338,7 @@ void TCadInteraction::AtLastClick(TPlotCanvas& c,
                                   void (*edit)(std::int32_t, std::int32_t, TPolyGon&)) {
     if (NodeHit || CadPoly.Pts.size() <= 1)
         return;
+    Remember();
     DrawPolygon(c);
     edit(LastClick.X, LastClick.Y, CadPoly);
     DrawPolygon(c);
@@ -310,9 +353,12 @@ void TCadInteraction::BreakLegCmd(TPlotCanvas& c) {
 }
 
 void TCadInteraction::FlipCmd(TPlotCanvas& c) {
+    if (CadPoly.Count <= 0)
+        return;
+    Remember();
     DrawPolygon(c);
-    if (static_cast<std::int32_t>(CadPoly.WPts.size()) != CadPoly.Count)
-        PolygonToWorld();
+    // Node edits change only the screen nodes: converting first keeps them.
+    PolygonToWorld();
     FlipPolyGon(CadPoly);
     PolyToScreen();
     DrawPolygon(c);
@@ -323,6 +369,9 @@ void TCadInteraction::RedoPolygon(TPlotCanvas& c) {
         return;
     if (!Stale)
         DrawPolygon(c);
+    // Screen nodes edited since the last conversion are the polygon: keep them.
+    if (static_cast<std::int32_t>(CadPoly.Pts.size()) >= CadPoly.Count)
+        PolygonToWorld();
     PolyToScreen();
     DrawPolygon(c);
     Stale = false;
@@ -335,4 +384,99 @@ void TCadInteraction::ResetPolygon() {
     EditNodeMode = false;
     NodeDrag = false;
     PolyDrag = false;
+}
+
+TPolySnapshot TCadInteraction::Snapshot() const {
+    return {CadPoly.Pts, CadPoly.WPts, CadPoly.Count, CadPoly.Closed, Map};
+}
+
+void TCadInteraction::Restore(const TPolySnapshot& s) {
+    CadPoly.Pts = s.Pts;
+    CadPoly.WPts = s.WPts;
+    CadPoly.Count = s.Count;
+    CadPoly.Closed = s.Closed;
+    const bool sameMap = s.Map.ScaleX == Map.ScaleX && s.Map.ScaleY == Map.ScaleY &&
+                         s.Map.OffsetX == Map.OffsetX && s.Map.OffsetY == Map.OffsetY;
+    if (!sameMap && CadPoly.Count > 0) {
+        // Zoomed or panned since: the nodes keep their world place.
+        CadPoly.WPts.resize(CadPoly.Pts.size());
+        for (std::size_t i = 0; i < CadPoly.Pts.size(); ++i)
+            ScreenToWorld(s.Map, CadPoly.Pts[i].X, CadPoly.Pts[i].Y, CadPoly.WPts[i].X,
+                          CadPoly.WPts[i].Y);
+        PolyToScreen();
+    }
+    NodeDrag = false;
+    PolyDrag = false;
+    HitKind = kCadHitNone;
+    UpdatePolyGon(CadPoly);
+    Dirty = true;
+}
+
+void TCadInteraction::Remember() {
+    // Polygons are small (a few hundred nodes); a bounded history keeps memory small too.
+    constexpr std::size_t kMaxUndo = 200;
+    UndoStack.push_back(Snapshot());
+    if (UndoStack.size() > kMaxUndo)
+        UndoStack.erase(UndoStack.begin());
+    RedoStack.clear();
+    Dirty = true;
+}
+
+bool TCadInteraction::Undo() {
+    if (UndoStack.empty())
+        return false;
+    RedoStack.push_back(Snapshot());
+    const TPolySnapshot s = std::move(UndoStack.back());
+    UndoStack.pop_back();
+    Restore(s);
+    // Undoing the last click of a figure leaves the figure open for the next.
+    if (CadPoly.Closed) {
+        DrawMode = false;
+        drawing_ = false;
+    }
+    return true;
+}
+
+bool TCadInteraction::Redo() {
+    if (RedoStack.empty())
+        return false;
+    UndoStack.push_back(Snapshot());
+    const TPolySnapshot s = std::move(RedoStack.back());
+    RedoStack.pop_back();
+    Restore(s);
+    // Undoing the last click of a figure leaves the figure open for the next.
+    if (CadPoly.Closed) {
+        DrawMode = false;
+        drawing_ = false;
+    }
+    return true;
+}
+
+void TCadInteraction::ForgetHistory() {
+    UndoStack.clear();
+    RedoStack.clear();
+    drawing_ = false;
+    Dirty = false;
+}
+
+bool TCadInteraction::CancelFigure() {
+    if (NodeDrag || PolyDrag) {
+        Restore(dragStart_);
+        return true;
+    }
+    if (DrawMode) {
+        DrawMode = false;
+        if (drawing_) {
+            Remember();
+            Restore(figureStart_);
+        }
+        drawing_ = false;
+        return true;
+    }
+    if (ZoomDragging) {
+        ZoomDragging = false;
+        ZoomCollapse();
+        return true;
+    }
+    return false;
 }

@@ -31,6 +31,15 @@ struct TAntPixel {
     bool Black = false; // else the window colour
 };
 
+// The polygon as it was before one edit, with the mapping its screen nodes were in.
+struct TPolySnapshot {
+    TPoints Pts;
+    TWPoints WPts;
+    std::int32_t Count = 0;
+    bool Closed = false;
+    TCadMapping Map;
+};
+
 // Every polygon figure is drawn on an exclusive-or canvas, so drawing it again erases it; each
 // change follows one pattern: draw (erasing), change the nodes, draw again.
 class TCadInteraction {
@@ -52,6 +61,9 @@ public:
     TScreenPoint LastClick;
     bool NodeHit = false; // the last press hit a node
     bool Stale = false;   // the polygon image on screen belongs to another line
+    // The polygon was changed since it was loaded or stored (cleared by the owner).
+    bool Dirty = false;
+    std::vector<TPolySnapshot> UndoStack, RedoStack;
 
     void DrawNode(TPlotCanvas& c, std::int32_t x, std::int32_t y) const;
     void DrawSelNode(TPlotCanvas& c, std::int32_t x, std::int32_t y) const;
@@ -59,6 +71,8 @@ public:
     void DrawPolygon(TPlotCanvas& c) const;
 
     void PolygonToWorld();
+    // Node i in metres as drawn now: its world node when that still lands on the screen node.
+    TWPoint WorldOf(std::size_t i) const;
     void PolyToScreen();
     // World nodes from the screen nodes unless they are in step already by count.
     void WorldBeforeSave();
@@ -85,7 +99,22 @@ public:
     void RedoPolygon(TPlotCanvas& c);
     void ResetPolygon();
 
+    // Undo history: Remember before every edit; Undo and Redo swap the polygon with the state
+    // before or after, re-projected when the mapping has changed since. The caller repaints.
+    void Remember();
+    bool Undo();
+    bool Redo();
+    void ForgetHistory();
+    // Esc: the figure being drawn goes back to how it was before Start Polygon, a drag in
+    // progress back to where it started. True when something was cancelled.
+    bool CancelFigure();
+
 private:
+    TPolySnapshot Snapshot() const;
+    void Restore(const TPolySnapshot& s);
+    TPolySnapshot dragStart_;   // before a node or polygon drag
+    TPolySnapshot figureStart_; // before Start Polygon
+    bool drawing_ = false;      // figureStart_ holds the state before the figure
     void AtLastClick(TPlotCanvas& c, void (*edit)(std::int32_t, std::int32_t, TPolyGon&));
     void Neighbours(std::int32_t& a, std::int32_t& b) const;
 };

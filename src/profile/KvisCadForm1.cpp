@@ -7,6 +7,7 @@
 #include "plot/HPGLWriter.h"
 #include "plot/QtCanvas.h"
 #include "profile/ProfileHPGL.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -22,13 +24,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +93,8 @@ void TCadSurface::mousePressEvent(QMouseEvent* e) {
 }
 
 void TCadSurface::mouseMoveEvent(QMouseEvent* e) {
-    form_->CADImage1MouseMove(e->position().toPoint(), (e->buttons() & Qt::LeftButton) != 0);
+    form_->CADImage1MouseMove(e->position().toPoint(), (e->buttons() & Qt::LeftButton) != 0,
+                              (e->buttons() & Qt::RightButton) != 0);
 }
 
 void TCadSurface::mouseReleaseEvent(QMouseEvent* e) {
@@ -98,6 +104,14 @@ void TCadSurface::mouseReleaseEvent(QMouseEvent* e) {
 void TCadSurface::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     form_->SurfaceResized();
+}
+
+void TCadSurface::wheelEvent(QWheelEvent* e) {
+    const int steps = e->angleDelta().y();
+    if (steps == 0)
+        return;
+    form_->ZoomAbout(e->position().toPoint(), std::pow(1.2, steps / 120.0));
+    e->accept();
 }
 
 TPlanView::TPlanView(QWidget* parent) : QWidget(parent) {
@@ -146,7 +160,19 @@ TKvisCadForm1::TKvisCadForm1(QWidget* parent) : QMainWindow(parent) {
 
     BuildActions();
     BuildPanel();
-    row->addWidget(findChild<QWidget*>("RightPanel"));
+    // The panel keeps its full height and scrolls in a low window, so no tool button is ever
+    // folded away or moved by a longer label.
+    auto* panelScroll = new QScrollArea(central);
+    panelScroll->setObjectName("RightPanelScroll");
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget* panel = findChild<QWidget*>("RightPanel");
+    panel->setMinimumHeight(panel->sizeHint().height());
+    panelScroll->setWidget(panel);
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setFixedWidth(kPanelWidth +
+                               panelScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    row->addWidget(panelScroll);
     BuildFloatingPanels();
 
     const char* texts[3] = {"z-verdi", "x-verdi", "PolyGon Data"};
@@ -159,17 +185,20 @@ TKvisCadForm1::TKvisCadForm1(QWidget* parent) : QMainWindow(parent) {
     }
     statusBar()->setObjectName("StatusBar1");
 
-    // Two thirds of the screen's width; the height keeps the screen's proportions but never
-    // exceeds the screen.
+    // Two thirds of the screen's width; the height keeps the screen's proportions. The window
+    // opens inside the work area (less the title bar) and can be maximised.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize sz = screen ? screen->geometry().size() : QSize(1024, 768);
+    const QRect work = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), sz);
     const int sw = std::max(sz.width(), 400), sh = std::max(sz.height(), 300);
-    const int w = (sw / 3) * 2;
+    constexpr int kTitleBar = 40;
+    const int w = std::min((sw / 3) * 2, std::max(work.width(), 200));
     const int h = std::min(static_cast<int>(RoundEven(((sh / 3) * 2) * double(sw) / sh)),
-                           screen ? screen->availableGeometry().height() : sh);
+                           std::max(work.height() - kTitleBar, 150));
+    setMinimumSize(std::min(sw / 4, w), std::min(sh / 4, h));
     resize(w, h);
-    setMinimumSize(sw / 4, sh / 4);
-    setMaximumSize(w, std::max(h, sh / 4));
+    move(work.left() + (work.width() - w) / 2,
+         work.top() + std::max(0, (work.height() - kTitleBar - h) / 2));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -183,6 +212,8 @@ TKvisCadForm1::TKvisCadForm1(QWidget* parent) : QMainWindow(parent) {
     CADImage1->resize(std::max(w - kPanelWidth, 50), std::max(h - 60, 50));
     SurfaceResized();
     UpdateCommands();
+    connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvisCadForm1::ModelReplaced);
+    connect(&ModelNotices(), &TModelNotices::ModelChanged, this, &TKvisCadForm1::ModelChanged);
 }
 
 TKvisCadForm1::~TKvisCadForm1() {
@@ -227,9 +258,19 @@ void TKvisCadForm1::BuildActions() {
     ZoomAct = NewAction("Zoom1", "Zoom", &TKvisCadForm1::Zoom1Click, true);
     ZoomOut1 = NewAction("ZoomOut1", "ZoomOut", nullptr);
     FlipPolygon1 = NewAction("FlipPolygon1", "Flip Polygon", &TKvisCadForm1::FlipPoly1Click);
+    UndoAct = NewAction("Undo1", "Undo", &TKvisCadForm1::UndoClick);
+    UndoAct->setShortcut(QKeySequence("Ctrl+Z"));
+    RedoAct = NewAction("Redo1", "Redo", &TKvisCadForm1::RedoClick);
+    RedoAct->setShortcut(QKeySequence("Ctrl+Shift+Z"));
+    SnapAct = NewAction("Snap1", "Snap", &TKvisCadForm1::SnapClick, true);
+    SnapAct->setChecked(true);
+    EditMenu->addAction(UndoAct);
+    EditMenu->addAction(RedoAct);
+    EditMenu->addSeparator();
     for (QAction* a : {SavePolygon1, ReloadPolygon1, NodeAct, Refresh1, Resetall1, ZoomAct,
                        ZoomOut1, FlipPolygon1})
         EditMenu->addAction(a);
+    EditMenu->addAction(SnapAct);
 
     QMenu* view = bar->addMenu("View");
     view->setObjectName("View1");
@@ -246,6 +287,7 @@ void TKvisCadForm1::BuildActions() {
     Savetocave1 = NewAction("Savetocave1", "Save to cave", &TKvisCadForm1::Savetocave1Click);
     QAction* del =
         NewAction("DeleteProfile1", "Delete Profile", &TKvisCadForm1::DeleteProfile1Click);
+    DeleteProfile1 = del;
     UnDoSaveTocave1 = NewAction("UnDoSaveTocave1", "Recover Delete or Save",
                                 &TKvisCadForm1::UnDoSaveTocave1Click);
     QAction* area =
@@ -321,6 +363,14 @@ void TKvisCadForm1::BuildPanel() {
     label(PlaneLabel1, "PlaneLabel1", "");
     label(ProfileLabel1, "ProfileLabel1", "");
     label(CommentLabel1, "CommentLabel1", "Comment");
+    // Fixed heights, so longer texts never move the tool buttons below.
+    const int line = QFontMetrics(font()).lineSpacing();
+    for (QLabel* l : {StationLabel1, DeclinLabel1, PlaneLabel1})
+        l->setFixedHeight(line + 2);
+    for (QLabel* l : {ProfileLabel1, CommentLabel1}) {
+        l->setFixedHeight(2 * line + 2);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     auto* plan = new QGroupBox("Profile Plan", panel);
     plan->setObjectName("GroupBox1");
     auto* pl = new QVBoxLayout(plan);
@@ -419,8 +469,13 @@ void TKvisCadForm1::BuildFloatingPanels() {
     auto* ml = new QVBoxLayout(DatamemoPanel1);
     DataMemo1 = new QPlainTextEdit(DatamemoPanel1);
     DataMemo1->setObjectName("DataMemo1");
-    DataMemo1->setFont(QFont("Courier New", 9));
-    DataMemo1->setMinimumSize(420, 160);
+    QFont mono("Courier New", 9);
+    mono.setStyleHint(QFont::TypeWriter);
+    DataMemo1->setFont(mono);
+    // Data lines are copied into a survey file as they are: never wrapped.
+    DataMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    DataMemo1->setMinimumSize(
+        std::max(420, QFontMetrics(mono).horizontalAdvance(QString(62, '0')) + 24), 160);
     ml->addWidget(DataMemo1);
     ml->addWidget(closeButton(DatamemoPanel1, DatamemoPanel1));
     MakeDraggable(DatamemoPanel1, 0);
@@ -445,7 +500,8 @@ void TKvisCadForm1::BuildFloatingPanels() {
     StringGrid1->verticalHeader()->setDefaultSectionSize(17);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setColumnCount(5);
-    StringGrid1->setMinimumSize(230, 200);
+    StringGrid1->setMinimumSize(260, 200);
+    connect(StringGrid1, &QTableWidget::cellChanged, this, &TKvisCadForm1::DataGridEdited);
     gl->addWidget(StringGrid1);
     MakeDraggable(DataGridPanel1, 1);
     DataGridPanel1->move(40, 40);
@@ -582,8 +638,11 @@ void TKvisCadForm1::Rutenett(double R) {
             }
             p.setPen(Qt::black);
             const TScreenPoint at = WorldToScreen(S.Map, s, s);
-            p.drawText(at.X - mw / 2, h - xh + fm.ascent(), text);
-            p.drawText(w - 2 * mw, at.Y - xh / 2 + fm.ascent(), text);
+            // Labels stay whole inside the picture at either edge.
+            const int tw = fm.horizontalAdvance(text);
+            p.drawText(std::clamp(at.X - mw / 2, 1, std::max(1, w - tw - 2)), h - xh + fm.ascent(),
+                       text);
+            p.drawText(std::max(1, w - tw - 3), at.Y - xh / 2 + fm.ascent(), text);
         }
     }
     p.end();
@@ -625,8 +684,6 @@ void TKvisCadForm1::ShowStation(std::int32_t Station, bool reload) {
     CurrentStation = Station;
     displayed_ = true;
     const Tdatalinje& L = Cave.Lines[static_cast<std::size_t>(Station)];
-    const TInstrument I = InstrumentOf(Cave, L);
-    const double cc = I.CompassCircle > 0 ? I.CompassCircle : 360;
 
     double R = DimensionExtent(L);
     if (L.HasScan) {
@@ -659,8 +716,37 @@ void TKvisCadForm1::ShowStation(std::int32_t Station, bool reload) {
         FitAspect(client, wx1, wy2, wx2, wy1);
         SetToPCParams(wx1, wy2, wx2, wy1);
     }
-    Rutenett(R);
+    gridR_ = R;
+    if (Rotating)
+        PlaneAzimuth += RotDelta;
+    else if (reload)
+        // Without a stored plane the drawing is across the leg: +X is the right-hand wall.
+        PlaneAzimuth = L.HasScan ? L.ScanPlane : std::fmod(L.Compass + 90 + 360, 360.0);
+    StationName = TrimRight(L.ToName.str());
+    if (S.CadPoly.Count > 0) {
+        S.PolyToScreen();
+        UpdatePolyGon(S.CadPoly);
+    }
+    if (reload)
+        S.ForgetHistory();
+    PaintPicture();
+    ShowLineLabels();
+    spinGuard_ = true;
+    SpinEdit1->setMaximum(std::max(Cave.LineCount, 1));
+    SpinEdit1->setValue(Station);
+    spinGuard_ = false;
+    ShowPolyStatus();
+    DrawPlan(RotDelta);
+    Rotating = false;
+    if (DataGridPanel1->isVisible())
+        FillDataGrid();
+    UpdateCommands();
+}
 
+void TKvisCadForm1::PaintPicture() {
+    Rutenett(gridR_);
+    const Tdatalinje& L =
+        Cave.Lines[static_cast<std::size_t>(ValidStation(CurrentStation) ? CurrentStation : 0)];
     auto mark = [&](double value, const char* name, double shown, double wx, double wy) {
         if (std::fabs(value) > 0)
             DrawMark(wx, wy, kMarkBlue, QString(name) + " = " + Fmt(shown, 5, 2));
@@ -670,40 +756,71 @@ void TKvisCadForm1::ShowStation(std::int32_t Station, bool reload) {
     mark(L.Up, "O", L.Up, 0, L.Up);
     mark(L.Down, "N", -L.Down, 0, -L.Down);
     DrawMark(0, 0, kMarkRed, DecodeWindows1252(L.ToName.str()));
-    StationName = TrimRight(L.ToName.str());
+    {
+        // Axis units at the far ends of the axes.
+        QPainter p(&Picture);
+        const QFontMetrics fm(p.font());
+        const TScreenPoint o = WorldToScreen(S.Map, 0, 0);
+        const int w = Picture.width(), h = Picture.height();
+        p.setPen(Qt::red);
+        const QString xu = "x (m)", zu = "z (m)";
+        const int xw = fm.horizontalAdvance(xu);
+        const int axisY = std::clamp(o.Y - 4, fm.ascent() + 2, h - fm.descent() - 2);
+        p.drawText(std::max(2, w - xw - 4 - fm.horizontalAdvance("00.0") - 6), axisY, xu);
+        const int axisX = std::clamp(o.X + 4, 2, std::max(2, w - fm.horizontalAdvance(zu) - 2));
+        p.drawText(axisX, fm.ascent() + 2, zu);
+    }
+    if (S.CadPoly.Count > 0) {
+        WithXor([this](TPlotCanvas& c) {
+            // A single node has no legs to draw; its marker is shown as when it was clicked.
+            if (S.CadPoly.Count == 1 && !S.CadPoly.Pts.empty())
+                S.DrawNode(c, S.CadPoly.Pts[0].X, S.CadPoly.Pts[0].Y);
+            else
+                S.DrawPolygon(c);
+        });
+        S.Stale = false;
+    }
+    CADImage1->update();
+}
 
-    StationLabel1->setText(DecodeWindows1252(L.ToName.str()) + " (" + QString::number(Station) +
-                           ")");
+void TKvisCadForm1::ModelChanged() {
+    // Changed in place (lines edited, positions moved): the labels follow; a line that is gone
+    // is replaced by the nearest one still there.
+    spinGuard_ = true;
+    SpinEdit1->setMaximum(std::max(Cave.LineCount, 1));
+    spinGuard_ = false;
+    if (!ValidStation(CurrentStation)) {
+        DisplayStation(CurrentStation);
+        return;
+    }
+    ShowLineLabels();
+    DrawPlan(RotDelta);
+    UpdateCommands();
+}
+
+void TKvisCadForm1::ShowLineLabels() {
+    const std::int32_t Station = ValidStation(CurrentStation) ? CurrentStation : 0;
+    const Tdatalinje& L = Cave.Lines[static_cast<std::size_t>(Station)];
+    const TInstrument I = InstrumentOf(Cave, L);
+    const double cc = I.CompassCircle > 0 ? I.CompassCircle : 360;
+    StationLabel1->setText(Station < 1 ? QString("No station")
+                                       : DecodeWindows1252(L.ToName.str()) + " (" +
+                                             QString::number(Station) + ")");
     CommentLabel1->setText(L.Comment.empty() ? QString(" no comment")
                                              : DecodeWindows1252(L.Comment));
-    if (Rotating)
-        PlaneAzimuth += RotDelta;
-    else if (reload)
-        // Without a stored plane the drawing is across the leg: +X is the right-hand wall.
-        PlaneAzimuth = L.HasScan ? L.ScanPlane : std::fmod(L.Compass + 90 + 360, 360.0);
     const QString u = QString::fromStdString(CircleUnitText(cc));
     DeclinLabel1->setText("Decl= " + Fmt(L.Compass * cc / 360, 5, 2));
-    PlaneLabel1->setText("H=" + Fmt((L.Compass + 90) * cc / 360, 5, 2) + u);
+    // A direction, shown within one turn of the line's compass.
+    double right = std::fmod((L.Compass + 90) * cc / 360, cc);
+    if (right < 0)
+        right += cc;
+    PlaneLabel1->setText("H=" + Fmt(right, 5, 2) + u);
     if (L.HasScan)
         ProfileLabel1->setText("Profile: " + QString::number(L.ScanCount) +
                                " Plane = " + Fmt(PlaneAzimuth, 5, 2) + "deg" + "   " +
                                Fmt(PlaneAzimuth * cc / 360, 5, 2) + u);
     else
         ProfileLabel1->setText("No Profile");
-    if (S.CadPoly.Count > 0) {
-        S.PolyToScreen();
-        UpdatePolyGon(S.CadPoly);
-        WithXor([this](TPlotCanvas& c) { S.DrawPolygon(c); });
-        S.Stale = false;
-    }
-    spinGuard_ = true;
-    SpinEdit1->setMaximum(std::max(Cave.LineCount, 1));
-    SpinEdit1->setValue(Station);
-    spinGuard_ = false;
-    ShowPolyStatus();
-    DrawPlan(RotDelta);
-    Rotating = false;
-    UpdateCommands();
 }
 
 void TKvisCadForm1::RunKvisCAD(std::int32_t Station) {
@@ -727,8 +844,9 @@ void TKvisCadForm1::ShowFromPlot(std::int32_t station, bool choose) {
     spinGuard_ = true;
     SpinEdit1->setRange(1, std::max(Cave.LineCount, 1));
     spinGuard_ = false;
+    // At a station several shots end in (a loop), the one holding its profile.
     if (choose)
-        RunKvisCAD(station);
+        RunKvisCAD(ProfileLineOf(Cave, station));
 }
 
 void TKvisCadForm1::GetGraphProfileFromCAD(const std::string& Name, double& H, double& V, double& N,
@@ -749,7 +867,18 @@ void TKvisCadForm1::GetGraphProfileFromCAD(const std::string& Name, double& H, d
 }
 
 void TKvisCadForm1::ShowPolyStatus() {
-    StatusPanels[2]->setText(QString::fromStdString(PolyStatusText(S.CadPoly)));
+    // Measured from the nodes on screen, so the figures are the polygon's as drawn now.
+    TPolyGon now = S.CadPoly;
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(std::max(now.Count, 0)), now.Pts.size());
+    now.Count = static_cast<std::int32_t>(n);
+    now.WPts.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        now.WPts[i] = S.WorldOf(i);
+    now.Perimeter = 0;
+    now.Centroid = {};
+    UpdatePolyGon(now);
+    StatusPanels[2]->setText(QString::fromStdString(PolyStatusText(now)));
 }
 
 void TKvisCadForm1::DrawPlan(double rotation) {
@@ -787,6 +916,27 @@ void TKvisCadForm1::DrawPlan(double rotation) {
         ends(L.ScanPlane + (Rotating ? rotation : 0), b, f);
         p.setPen(Qt::cyan);
         p.drawLine(QPoint(cx, cy), f);
+    }
+    // The plane a polygon not yet stored would be saved in (dashed green), and the way the
+    // drawing is seen: its +X runs along the plane, so the eye looks 90 degrees to the left.
+    const double plane = PlaneAzimuth + (Rotating ? rotation : 0);
+    if (S.CadPoly.Count > 0 && (S.Dirty || !L.HasScan)) {
+        ends(plane, b, f);
+        p.setPen(QPen(Qt::green, 1, Qt::DashLine));
+        p.drawLine(b, f);
+    }
+    {
+        const double look = DegToRad(plane - 90);
+        const QPointF dir(std::sin(look), -std::cos(look));
+        const QPointF from(cx - dir.x() * cx * 0.55, cy - dir.y() * cy * 0.55);
+        const QPointF to(cx - dir.x() * cx * 0.2, cy - dir.y() * cy * 0.2);
+        const QPointF side(-dir.y(), dir.x());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawLine(from, to);
+        p.setBrush(Qt::white);
+        const QPointF head[3] = {to, to - dir * 6 + side * 3, to - dir * 6 - side * 3};
+        p.drawPolygon(head, 3);
     }
     p.end();
     ViewImage1->update();
@@ -878,8 +1028,17 @@ void TKvisCadForm1::Timer1Timer() {
 // ---- mouse --------------------------------------------------------------------------------
 
 void TKvisCadForm1::CADImage1MouseDown(Qt::MouseButton button, QPoint p) {
-    const TScreenPoint at{p.x(), p.y()};
+    TScreenPoint at{p.x(), p.y()};
     if (button == Qt::LeftButton) {
+        if (S.DrawMode && S.ZoomMode != 1) {
+            // A press on the first node closes the figure.
+            if (Snapping && S.CadPoly.Count >= 3 && !S.CadPoly.Pts.empty() &&
+                NearNode(at, S.CadPoly.Pts[0])) {
+                FinishPolyGon1Click();
+                return;
+            }
+            at = Snap(at);
+        }
         TCadReply r;
         WithXor([&](TPlotCanvas& c) { r = S.LeftPress(c, at); });
         if (r.DragCursor)
@@ -897,9 +1056,13 @@ void TKvisCadForm1::CADImage1MouseDown(Qt::MouseButton button, QPoint p) {
     if (button != Qt::RightButton)
         return;
     const TCadPopup popup = S.RightPress(at);
-    const QPoint global = CADImage1->mapToGlobal(p);
+    // The menu opens when the button is released without dragging; a drag pans the view.
+    rightDown_ = true;
+    panning_ = false;
+    panStart_ = panLast_ = p;
+    pendingPopup_ = 0;
     if (popup == TCadPopup::Draw) {
-        DrawPopupMenu1->popup(global);
+        pendingPopup_ = 1;
     } else if (popup == TCadPopup::Edit) {
         for (QAction* a : EditPopupMenu2->actions())
             a->setEnabled(false);
@@ -907,12 +1070,25 @@ void TKvisCadForm1::CADImage1MouseDown(Qt::MouseButton button, QPoint p) {
         Insertnode1->setEnabled(S.HitKind == kCadHitLeg);
         BreakPolyLeg1->setEnabled(S.HitKind == kCadHitLeg);
         FlipPoly1->setEnabled(true);
-        EditPopupMenu2->popup(global);
+        pendingPopup_ = 2;
     }
 }
 
-void TKvisCadForm1::CADImage1MouseMove(QPoint p, bool leftHeld) {
-    const TScreenPoint at{p.x(), p.y()};
+void TKvisCadForm1::CADImage1MouseMove(QPoint p, bool leftHeld, bool rightHeld) {
+    if (rightDown_ && !rightHeld)
+        rightDown_ = false; // released outside the surface
+    if (rightDown_ && !leftHeld) {
+        if (!panning_ && (p - panStart_).manhattanLength() > 3)
+            panning_ = true;
+        if (panning_) {
+            PanBy(p - panLast_);
+            panLast_ = p;
+            return;
+        }
+    }
+    TScreenPoint at{p.x(), p.y()};
+    if (S.NodeDrag)
+        at = Snap(at);
     TCadReply r;
     if (S.NodeDrag || S.PolyDrag || (S.ZoomDragging && leftHeld))
         WithXor([&](TPlotCanvas& c) { r = S.PointerMove(c, at, leftHeld); });
@@ -925,8 +1101,18 @@ void TKvisCadForm1::CADImage1MouseMove(QPoint p, bool leftHeld) {
 }
 
 void TKvisCadForm1::CADImage1MouseUp(Qt::MouseButton button, QPoint p) {
+    if (button == Qt::RightButton) {
+        rightDown_ = false;
+        if (!panning_ && pendingPopup_ != 0)
+            (pendingPopup_ == 1 ? DrawPopupMenu1 : EditPopupMenu2)
+                ->popup(CADImage1->mapToGlobal(p));
+        panning_ = false;
+        pendingPopup_ = 0;
+        return;
+    }
     if (button != Qt::LeftButton)
         return;
+    const bool dragging = S.NodeDrag || S.PolyDrag;
     TCadReply r;
     WithXor([&](TPlotCanvas& c) { r = S.LeftRelease(c, {p.x(), p.y()}); });
     if (r.DefaultCursor)
@@ -943,6 +1129,8 @@ void TKvisCadForm1::CADImage1MouseUp(Qt::MouseButton button, QPoint p) {
         S.ZoomCollapse();
     }
     ShowPolyStatus();
+    if (dragging)
+        AfterPolygonChange();
 }
 
 // ---- drawing and editing ------------------------------------------------------------------
@@ -954,14 +1142,12 @@ void TKvisCadForm1::StartPolygon1Click() {
 
 void TKvisCadForm1::FinishPolyGon1Click() {
     WithXor([this](TPlotCanvas& c) { S.FinishPolygon(c); });
-    ShowPolyStatus();
-    UpdateCommands();
+    AfterPolygonChange();
 }
 
 void TKvisCadForm1::deletePolyGon1Click() {
     WithXor([this](TPlotCanvas& c) { S.DeletePolygon(c); });
-    ShowPolyStatus();
-    UpdateCommands();
+    AfterPolygonChange();
 }
 
 void TKvisCadForm1::DeleteAll1Click() {
@@ -981,22 +1167,188 @@ void TKvisCadForm1::Node1Click() {
 
 void TKvisCadForm1::Insertnode1Click() {
     WithXor([this](TPlotCanvas& c) { S.InsertNodeCmd(c); });
-    ShowPolyStatus();
+    AfterPolygonChange();
 }
 
 void TKvisCadForm1::deletenode1Click() {
     WithXor([this](TPlotCanvas& c) { S.DeleteNodeCmd(c); });
-    ShowPolyStatus();
+    S.HitKind = kCadHitNone;
+    AfterPolygonChange();
 }
 
 void TKvisCadForm1::BreakPolyLeg1Click() {
     WithXor([this](TPlotCanvas& c) { S.BreakLegCmd(c); });
-    ShowPolyStatus();
+    AfterPolygonChange();
 }
 
 void TKvisCadForm1::FlipPoly1Click() {
     WithXor([this](TPlotCanvas& c) { S.FlipCmd(c); });
+    AfterPolygonChange();
+}
+
+void TKvisCadForm1::AfterPolygonChange() {
     ShowPolyStatus();
+    DrawPlan(RotDelta);
+    if (DataGridPanel1->isVisible())
+        FillDataGrid();
+    UpdateCommands();
+}
+
+void TKvisCadForm1::UndoClick() {
+    if (!S.Undo())
+        return;
+    PaintPicture();
+    AfterPolygonChange();
+}
+
+void TKvisCadForm1::RedoClick() {
+    if (!S.Redo())
+        return;
+    PaintPicture();
+    AfterPolygonChange();
+}
+
+void TKvisCadForm1::SnapClick() {
+    Snapping = !Snapping;
+    UpdateCommands();
+}
+
+void TKvisCadForm1::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (S.CancelFigure()) {
+            Timer1->stop();
+            PaintPicture();
+            AfterPolygonChange();
+        }
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (S.DrawMode) {
+            FinishPolyGon1Click();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (S.EditNodeMode && S.HitKind == kCadHitNode) {
+            deletenode1Click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+TScreenPoint TKvisCadForm1::Snap(TScreenPoint p) const {
+    if (!Snapping || !ValidStation(CurrentStation))
+        return p;
+    constexpr std::int32_t kReach = 8; // pixels
+    const Tdatalinje& L = Cave.Lines[static_cast<std::size_t>(CurrentStation)];
+    // The dimension marks and the station first, then the grid's crossings.
+    TScreenPoint best = p;
+    std::int64_t bestD = -1;
+    auto consider = [&](double wx, double wy) {
+        const TScreenPoint q = WorldToScreen(S.Map, wx, wy);
+        const std::int64_t dx = std::int64_t(q.X) - p.X, dy = std::int64_t(q.Y) - p.Y;
+        if (std::llabs(dx) > kReach || std::llabs(dy) > kReach)
+            return;
+        const std::int64_t d = dx * dx + dy * dy;
+        if (bestD < 0 || d < bestD) {
+            bestD = d;
+            best = q;
+        }
+    };
+    if (std::fabs(L.Right) > 0)
+        consider(L.Right, 0);
+    if (std::fabs(L.Left) > 0)
+        consider(-L.Left, 0);
+    if (std::fabs(L.Up) > 0)
+        consider(0, L.Up);
+    if (std::fabs(L.Down) > 0)
+        consider(0, -L.Down);
+    consider(0, 0);
+    if (bestD >= 0)
+        return best;
+    const double step = GridSteps(gridR_).Step;
+    double wx = 0, wy = 0;
+    ScreenToWorld(S.Map, p.X, p.Y, wx, wy);
+    if (std::isfinite(wx) && std::isfinite(wy) && step > 0)
+        consider(std::round(wx / step) * step, std::round(wy / step) * step);
+    return best;
+}
+
+void TKvisCadForm1::ApplyView(const TCadMapping& m) {
+    S.Map = m;
+    if (S.CadPoly.Count > 0)
+        S.PolyToScreen();
+    // The grid reaches every corner of the view.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ScreenToWorld(S.Map, 0, 0, x0, y0);
+    ScreenToWorld(S.Map, Picture.width(), Picture.height(), x1, y1);
+    gridR_ = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 0.5});
+    PaintPicture();
+    ShowPolyStatus();
+}
+
+void TKvisCadForm1::ZoomAbout(QPoint at, double factor) {
+    if (Picture.isNull() || !(factor > 0))
+        return;
+    TCadMapping m = S.Map;
+    // Between a view 5 cm and 5 km wide.
+    const double width = Picture.width() / std::fabs(m.ScaleX);
+    factor = std::clamp(factor, width / 5000, width / 0.05);
+    if (S.CadPoly.Count > 0)
+        S.PolygonToWorld();
+    double wx = 0, wy = 0;
+    ScreenToWorld(m, at.x(), at.y(), wx, wy);
+    m.ScaleX *= factor;
+    m.ScaleY *= factor;
+    m.OffsetX = at.x() - m.ScaleX * wx;
+    m.OffsetY = at.y() - m.ScaleY * wy;
+    ApplyView(m);
+}
+
+void TKvisCadForm1::PanBy(QPoint delta) {
+    if (Picture.isNull() || delta.isNull())
+        return;
+    if (S.CadPoly.Count > 0)
+        S.PolygonToWorld();
+    TCadMapping m = S.Map;
+    m.OffsetX += delta.x();
+    m.OffsetY += delta.y();
+    ApplyView(m);
+}
+
+void TKvisCadForm1::ModelReplaced() {
+    // Nothing may be stored into the new survey under the old line's number.
+    if (S.Dirty && S.CadPoly.Count > 0) {
+        const QString name = DecodeWindows1252(StationName).trimmed();
+        const QString what =
+            name.isEmpty() ? QString("The polygon drawn") : "The polygon drawn at station " + name;
+        if (Dialogs().YesNo("Another survey was opened. " + what +
+                            " was not saved to the cave. Keep it for Reload Polygon?")) {
+            S.PolygonToWorld();
+            CopyPolyGon(S.CadPoly, SavedPoly);
+        }
+    }
+    UndoProfile = TTempProfil{};
+    FromEditor = false;
+    S.DrawMode = false;
+    S.NodeDrag = S.PolyDrag = false;
+    S.ZoomDragging = false;
+    S.ZoomCollapse();
+    Rotating = false;
+    RotDelta = 0;
+    DataGridPanel1->hide();
+    RotateProfilePanel->hide();
+    DatamemoPanel1->hide();
+    spinGuard_ = true;
+    SpinEdit1->setRange(1, std::max(Cave.LineCount, 1));
+    spinGuard_ = false;
+    CurrentStation = Cave.LineCount >= 1 ? 1 : 0;
+    DisplayStation(CurrentStation);
 }
 
 void TKvisCadForm1::PolygontoWorld1Click() {
@@ -1021,6 +1373,7 @@ void TKvisCadForm1::CalculateArea1Click() {
 
 void TKvisCadForm1::SavePolyToCave(std::int32_t Station) {
     ::SavePolyToCave(Cave, Station, S.CadPoly, PlaneAzimuth, UndoProfile);
+    ModelNotices().SetModified(true);
     emit ProfileChanged();
 }
 
@@ -1045,6 +1398,7 @@ bool TKvisCadForm1::BackupProfile(std::int32_t Station, bool Save) {
                          true))
         return false;
     RestoreProfile(Cave, Station, UndoProfile);
+    ModelNotices().SetModified(true);
     emit ProfileChanged();
     return true;
 }
@@ -1071,7 +1425,12 @@ void TKvisCadForm1::Savetocave1Click() {
         return;
     S.WorldBeforeSave();
     SavePolyToCave(CurrentStation);
+    S.Dirty = false;
+    // The label and the plan sketch show the stored profile at once.
+    ShowLineLabels();
     ShowPolyStatus();
+    DrawPlan(RotDelta);
+    UpdateCommands();
 }
 
 void TKvisCadForm1::UnDoSaveTocave1Click() {
@@ -1082,12 +1441,15 @@ void TKvisCadForm1::UnDoSaveTocave1Click() {
 }
 
 void TKvisCadForm1::DeleteProfile1Click() {
-    if (CurrentStation < 1 || !ValidStation(CurrentStation))
+    // A line without a profile has nothing to delete; backing it up would empty the undo.
+    if (CurrentStation < 1 || !ValidStation(CurrentStation) || FromEditor ||
+        !Cave.Lines[static_cast<std::size_t>(CurrentStation)].HasScan)
         return;
     if (!Dialogs().YesNo("Delete this Profile permanently?", true))
         return;
     BackupProfile(CurrentStation, true);
     ::DeleteProfile(Cave, CurrentStation);
+    ModelNotices().SetModified(true);
     emit ProfileChanged();
     DisplayStation(CurrentStation);
 }
@@ -1135,6 +1497,7 @@ void TKvisCadForm1::SavePolygon1Click() {
 void TKvisCadForm1::ReloadPolygon1Click() {
     if (SavedPoly.Count <= 0)
         return;
+    S.Remember();
     WithXor([this](TPlotCanvas& c) {
         if (S.CadPoly.Count > 0)
             S.DrawPolygon(c);
@@ -1149,35 +1512,106 @@ void TKvisCadForm1::ReloadPolygon1Click() {
 }
 
 void TKvisCadForm1::Data1Click() {
-    const bool valid = ValidStation(CurrentStation);
-    const Tdatalinje& L = Cave.Lines[static_cast<std::size_t>(valid ? CurrentStation : 0)];
-    const TInstrument I = InstrumentOf(Cave, L);
-    if (L.HasScan && S.CadPoly.Count > 0) {
-        StringGrid1->clearContents();
-        StringGrid1->setRowCount(S.CadPoly.Count);
-        StringGrid1->setHorizontalHeaderLabels({"No", "Incl", "dist", "x(m)", "z(m)"});
-        const auto rows = static_cast<std::int32_t>(
-            std::min<std::size_t>(L.ScanPoints.size(), static_cast<std::size_t>(S.CadPoly.Count)));
-        for (std::int32_t i = 0; i < rows; ++i) {
-            const TProfil& sp = L.ScanPoints[static_cast<std::size_t>(i)];
-            const TWPoint w = static_cast<std::size_t>(i) < S.CadPoly.WPts.size()
-                                  ? S.CadPoly.WPts[static_cast<std::size_t>(i)]
-                                  : TWPoint{};
-            // Shown in the units of the line's clinometer, as surveyed.
-            const QString cells[5] = {QString::number(i + 1),
-                                      Fmt(sp.Angle * I.ClinoCircle / 360, 4, 1),
-                                      Fmt(sp.Distance, 4, 2), Fmt(w.X, 5, 2), Fmt(w.Y, 5, 2)};
-            for (int c = 0; c < 5; ++c)
-                StringGrid1->setItem(i, c, new QTableWidgetItem(cells[c]));
-        }
-    }
-    if (L.HasScan) {
-        KompLabel1->setText("Komp: " + Fmt(I.CompassCircle, 3, 0));
-        KlinoLabel2->setText("Klin: " + Fmt(I.ClinoCircle, 3, 0));
-    }
+    FillDataGrid();
     DataGridPanel1->adjustSize();
     DataGridPanel1->show();
     DataGridPanel1->raise();
+}
+
+// The polygon as drawn now, one row a node (angle in the line's clinometer units, distance,
+// x and z), and an empty last row where a node is typed as angle and distance.
+void TKvisCadForm1::FillDataGrid() {
+    const bool valid = ValidStation(CurrentStation);
+    const Tdatalinje& L = Cave.Lines[static_cast<std::size_t>(valid ? CurrentStation : 0)];
+    const TInstrument I = InstrumentOf(Cave, L);
+    const double clino = I.ClinoCircle > 0 ? I.ClinoCircle : 360;
+    gridGuard_ = true;
+    StringGrid1->clearContents();
+    const std::int32_t n =
+        std::min<std::int32_t>(S.CadPoly.Count, static_cast<std::int32_t>(S.CadPoly.Pts.size()));
+    StringGrid1->setRowCount(n + 1);
+    StringGrid1->setHorizontalHeaderLabels({"No", "Incl", "dist", "x(m)", "z(m)"});
+    auto cell = [this](int row, int column, const QString& text) {
+        auto* item = new QTableWidgetItem(text);
+        if (column == 0)
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        StringGrid1->setItem(row, column, item);
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TWPoint w = S.WorldOf(static_cast<std::size_t>(i));
+        const double x = w.X, y = w.Y;
+        double d = 0, a = 0;
+        NodeToScan(x, y, d, a);
+        cell(i, 0, QString::number(i + 1));
+        cell(i, 1, Fmt(a * clino / 360, 4, 1));
+        cell(i, 2, Fmt(d, 4, 2));
+        cell(i, 3, Fmt(x, 5, 2));
+        cell(i, 4, Fmt(y, 5, 2));
+    }
+    cell(n, 0, "new");
+    for (int c = 1; c < 5; ++c)
+        cell(n, c, QString());
+    KompLabel1->setText("Komp: " + Fmt(I.CompassCircle, 3, 0));
+    KlinoLabel2->setText("Klin: " + Fmt(I.ClinoCircle, 3, 0));
+    // Wide enough for every figure (angles of 100 and more, long distances).
+    StringGrid1->resizeColumnsToContents();
+    gridGuard_ = false;
+}
+
+void TKvisCadForm1::DataGridEdited(int row, int column) {
+    if (gridGuard_ || column < 1 || column > 4)
+        return;
+    auto number = [this, row](int column, bool& ok) {
+        const QTableWidgetItem* item = StringGrid1->item(row, column);
+        QString text = item ? item->text().trimmed() : QString();
+        text.replace(',', '.');
+        return text.toDouble(&ok);
+    };
+    const QTableWidgetItem* edited = StringGrid1->item(row, column);
+    const QString typed = edited ? edited->text().trimmed() : QString();
+    bool ok = false;
+    number(column, ok);
+    const std::int32_t n =
+        std::min<std::int32_t>(S.CadPoly.Count, static_cast<std::int32_t>(S.CadPoly.Pts.size()));
+    if (!ok) {
+        if (!typed.isEmpty() || row < n) {
+            Dialogs().Warning("\"" + typed + "\" is not a number.");
+            FillDataGrid();
+        }
+        return;
+    }
+    const bool polar = column <= 2;
+    bool okA = false, okB = false;
+    const double a = number(polar ? 1 : 3, okA);
+    const double b = number(polar ? 2 : 4, okB);
+    if (!okA || !okB)
+        return; // the new row waits for its second number
+    const bool valid = ValidStation(CurrentStation);
+    const Tdatalinje& L = Cave.Lines[static_cast<std::size_t>(valid ? CurrentStation : 0)];
+    const double clino = InstrumentOf(Cave, L).ClinoCircle;
+    TWPoint w;
+    if (polar) {
+        const double g = DegToRad(a * 360 / (clino > 0 ? clino : 360));
+        w.X = std::cos(g) * b;
+        w.Y = std::sin(g) * b;
+    } else {
+        w.X = a;
+        w.Y = b;
+    }
+    S.Remember();
+    S.PolygonToWorld();
+    if (row >= n) {
+        S.CadPoly.WPts.resize(static_cast<std::size_t>(n));
+        S.CadPoly.WPts.push_back(w);
+        S.CadPoly.Count = n + 1;
+    } else {
+        S.CadPoly.WPts[static_cast<std::size_t>(row)].X = w.X;
+        S.CadPoly.WPts[static_cast<std::size_t>(row)].Y = w.Y;
+    }
+    S.PolyToScreen();
+    UpdatePolyGon(S.CadPoly);
+    PaintPicture();
+    AfterPolygonChange();
 }
 
 // ---- rotation panel -----------------------------------------------------------------------
@@ -1263,4 +1697,9 @@ void TKvisCadForm1::UpdateCommands() {
     DrawAct->setChecked(S.DrawMode);
     Savetocave1->setEnabled(!FromEditor);
     UnDoSaveTocave1->setEnabled(!FromEditor);
+    DeleteProfile1->setEnabled(!FromEditor && CurrentStation >= 1 && ValidStation(CurrentStation) &&
+                               Cave.Lines[static_cast<std::size_t>(CurrentStation)].HasScan);
+    UndoAct->setEnabled(!S.UndoStack.empty());
+    RedoAct->setEnabled(!S.RedoStack.empty());
+    SnapAct->setChecked(Snapping);
 }

@@ -42,6 +42,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     TKvisCadForm1* form_;
@@ -134,10 +135,23 @@ public:
     void WindowSize1Click();
     void Timer1Timer();
     void UpdateCommands();
+    void UndoClick();
+    void RedoClick();
+    void SnapClick();
+    // Another survey was read: the old line is closed (an unsaved polygon can be kept for
+    // Reload Polygon) and the new survey's first line shown, or nothing.
+    void ModelReplaced();
+    void ModelChanged();
+    // Zoom by factor keeping the world point under p in place; pan by a pixel offset.
+    void ZoomAbout(QPoint p, double factor);
+    void PanBy(QPoint delta);
+    // The point moved onto a dimension mark, the station or the grid when one is near.
+    TScreenPoint Snap(TScreenPoint p) const;
+    bool Snapping = true;
 
     // Mouse on the drawing surface, in its pixels.
     void CADImage1MouseDown(Qt::MouseButton button, QPoint p);
-    void CADImage1MouseMove(QPoint p, bool leftHeld);
+    void CADImage1MouseMove(QPoint p, bool leftHeld, bool rightHeld = false);
     void CADImage1MouseUp(Qt::MouseButton button, QPoint p);
 
     TCadSurface* CADImage1 = nullptr;
@@ -148,6 +162,9 @@ public:
 signals:
     // A line's profile changed in the cave model.
     void ProfileChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     friend class TCadSurface;
@@ -166,6 +183,19 @@ private:
     // reload: the polygon from the line's stored profile; else the working polygon's world nodes.
     void ShowStation(std::int32_t Station, bool reload);
     void ShowZoomBox();
+    // Grid, marks, axis units and the polygon from its screen nodes, in the current mapping.
+    void PaintPicture();
+    void ShowLineLabels();
+    void FillDataGrid();
+    void DataGridEdited(int row, int column);
+    void ApplyView(const TCadMapping& m);
+    void AfterPolygonChange();
+    double gridR_ = 5; // half-extent the grid was drawn for
+    bool gridGuard_ = false;
+    bool rightDown_ = false;
+    bool panning_ = false;
+    QPoint panStart_, panLast_;
+    int pendingPopup_ = 0; // 1: draw menu, 2: edit menu, shown when the right button is released
 
     QLabel* StationLabel1 = nullptr;
     QSpinBox* SpinEdit1 = nullptr;
@@ -211,6 +241,10 @@ private:
     QAction* BreakPolyLeg1 = nullptr;
     QAction* FlipPoly1 = nullptr;
     QAction* RotatePolyXY1 = nullptr;
+    QAction* DeleteProfile1 = nullptr;
+    QAction* UndoAct = nullptr;
+    QAction* RedoAct = nullptr;
+    QAction* SnapAct = nullptr;
 
     bool panelDragging_ = false;
     int panelIndex_ = 0;

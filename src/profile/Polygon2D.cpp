@@ -64,7 +64,7 @@ double PolyPerimeter(const TPolyGon& g) {
     if (n == 0)
         return 0;
     double sum = 0;
-    if (n > 3)
+    if (n > 2)
         for (std::size_t i = 0; i + 1 < n; ++i)
             sum += PointDist(g.WPts[i], g.WPts[i + 1]);
     return sum + PointDist(g.WPts[0], g.WPts[n - 1]);
@@ -178,8 +178,9 @@ void UpdatePolyGon(TPolyGon& g) {
     g.WMaxX = wMaxX;
     g.WMaxY = wMaxY;
     g.Area = g.WPts.empty() ? 0 : std::abs(PolyArea(g));
-    // Perimeter and centroid need four world nodes; with fewer they keep their values.
-    if (g.WPts.size() > 3) {
+    // A triangle is a polygon too; with fewer than three nodes there is no figure to measure and
+    // perimeter and centroid keep their values.
+    if (g.WPts.size() > 2) {
         PolyCentroid(g, g.Centroid);
         g.Perimeter = PolyPerimeter(g);
     }

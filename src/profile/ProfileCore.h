@@ -75,6 +75,11 @@ std::vector<std::string> DataFileBlock(const std::string& stationName, double pl
 std::int32_t GetFra(const TKviste& cave, const std::string& name);
 std::int32_t GetTil(const TKviste& cave, const std::string& name);
 
+// The line whose profile the window shows for the station of line: of the shots ending there,
+// the first that holds a profile, else the first (a loop ends several shots at one station).
+// Lines out of range are returned as they are.
+std::int32_t ProfileLineOf(const TKviste& cave, std::int32_t line);
+
 // Status text of the polygon (area, perimeter, centroid), or "No PolyGon Here".
 std::string PolyStatusText(const TPolyGon& poly);
 

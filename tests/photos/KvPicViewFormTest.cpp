@@ -10,6 +10,7 @@
 #include "reduction/ReductionState.h"
 #include "support/TestWindowLinks.h"
 #include "support/WindowTestSupport.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,6 +115,7 @@ private slots:
         DataLoaded = true;
         ProcessCave(Cave, Summary, CurrentFile, kClock);
         Processed = true;
+        ModelNotices().SetModified(false);
         form = new TKvPicViewForm;
         form->show();
     }
@@ -133,12 +137,13 @@ private slots:
         QCOMPARE(form->ComboBox1->count(), 2);
         QCOMPARE(form->ComboBox1->itemText(1), QString("inngang2.jpg"));
 
-        Click("NextBtn"); // "previous" on the first picture
+        // The buttons step the way their arrows point and stop at either end.
+        Click("PrevBtn"); // "<" on the first picture
         QCOMPARE(form->CurPic, 0);
         QCOMPARE(form->PicName, QString("inngang.jpg"));
-        Click("PrevBtn");
+        Click("NextBtn");
         QCOMPARE(form->PicName, QString("inngang2.jpg"));
-        Click("PrevBtn"); // "next" on the last picture
+        Click("NextBtn"); // ">" on the last picture
         QCOMPARE(form->CurPic, 1);
         QCOMPARE(form->PicName, QString("inngang2.jpg"));
         QVERIFY(form->BitImage->isVisible());
@@ -148,8 +153,10 @@ private slots:
         QCOMPARE(form->PicName, QString("inngang2.jpg"));
         QVERIFY(dialogs.Asked.isEmpty());
 
-        QCOMPARE(form->findChild<QToolButton*>("NextBtn")->toolTip(), QString("previous"));
-        QCOMPARE(form->findChild<QToolButton*>("PrevBtn")->toolTip(), QString("next"));
+        QCOMPARE(form->findChild<QToolButton*>("NextBtn")->text(), QString(">"));
+        QCOMPARE(form->findChild<QToolButton*>("NextBtn")->toolTip(), QString("next"));
+        QCOMPARE(form->findChild<QToolButton*>("PrevBtn")->text(), QString("<"));
+        QCOMPARE(form->findChild<QToolButton*>("PrevBtn")->toolTip(), QString("previous"));
         QCOMPARE(form->findChild<QToolButton*>("FitButn")->toolTip(), QString("Maximize picture"));
         QCOMPARE(form->findChild<QToolButton*>("ScrollBtn")->toolTip(),
                  QString("Fit Image to window"));
@@ -167,18 +174,17 @@ private slots:
         Trigger("RemoveImage1");
         QVERIFY(!form->PicShown());
         QVERIFY(!form->BitImage->isVisible());
-        // The stored count until the list is saved.
+        // Stored at once: the count is the model's.
         QCOMPARE(Status(),
-                 QString("    Empty        (320 x 240) pixels     (2 Photos   at StationA001)"));
+                 QString("    Empty        (320 x 240) pixels     (1 Photos   at StationA001)"));
+        QVERIFY(ModelNotices().Modified());
         QCOMPARE(form->ComboBox1->count(), 1);
         QCOMPARE(form->ComboBox2->itemText(0), QString("inngang2.jpg"));
         Trigger("RemoveImage1"); // nothing is shown: nothing more goes
         QCOMPARE(form->Lists.Count(), 1u);
 
-        dialogs.YesNoAnswers = {true};
         Trigger("Exit1");
-        QCOMPARE(dialogs.TextsOf("YesNo"),
-                 QStringList{"New pictures loaded or deleted, SaveToCave?"});
+        QVERIFY(dialogs.TextsOf("YesNo").isEmpty()); // nothing is left to ask about
         const Tdatalinje& line = Cave.Lines[1];
         QCOMPARE(line.Photos, TPhotoArray{"inngang2.jpg"});
         QCOMPARE(line.PhotoCount, 1);
@@ -195,28 +201,71 @@ private slots:
         QCOMPARE(again.Lines[1].Photos, TPhotoArray{"inngang2.jpg"});
     }
 
-    void ignoreKeepsTheModelAndASwitchAsksFirst() {
+    void changesReachTheModelAtOnce() {
         form->SetUpPhotos(1);
         Trigger("RemoveImage1");
-        dialogs.YesNoAnswers = {false};
+        QCOMPARE(Cave.Lines[1].Photos, TPhotoArray{"inngang2.jpg"});
+        // Closing or switching stations asks nothing and keeps what was stored.
         form->close();
-        QCOMPARE(Cave.Lines[1].Photos, (TPhotoArray{"inngang.jpg", "inngang2.jpg"}));
-        QCOMPARE(Cave.Lines[1].PhotoCount, 2);
-
-        // Changes pending when another station is chosen are offered first, to their own line.
         form->show();
-        form->SetUpPhotos(1);
-        Trigger("RemoveImage1");
-        dialogs.Clear();
-        dialogs.YesNoAnswers = {true};
         const int sump = LineOf("E005");
         form->SetUpPhotos(sump);
-        QCOMPARE(dialogs.TextsOf("YesNo").size(), 1);
+        QVERIFY(dialogs.TextsOf("YesNo").isEmpty());
         QCOMPARE(Cave.Lines[1].PhotoCount, 1);
         QCOMPARE(Cave.Lines[static_cast<std::size_t>(sump)].PhotoCount, 1);
         QCOMPARE(form->PicName, QString("sump.jpg"));
-        form->close(); // nothing changed here: no question
-        QCOMPARE(dialogs.TextsOf("YesNo").size(), 1);
+    }
+
+    // A picture that cannot be read shows a placeholder and is the entry a removal takes.
+    void missingPictureIsShownAndRemoved() {
+        SetPhotos(1, {"inngang.jpg", "gone.jpg", "inngang2.jpg"});
+        form->SetUpPhotos(1); // sorted: gone, inngang, inngang2
+        QVERIFY(dialogs.Asked.isEmpty());
+        QCOMPARE(form->CurPic, 0);
+        QCOMPARE(form->PicName, QString("gone.jpg"));
+        QVERIFY(form->PicShown());
+        QVERIFY(form->BitImage->isVisible());
+        QVERIFY(form->windowTitle().contains("not found"));
+        QVERIFY(Status().startsWith("gone.jpg      (0 x 0) pixels"));
+        Click("NextBtn");
+        QCOMPARE(form->PicName, QString("inngang.jpg"));
+        Click("PrevBtn");
+        QCOMPARE(form->PicName, QString("gone.jpg"));
+        Trigger("RemoveImage1");
+        QCOMPARE(Cave.Lines[1].Photos, (TPhotoArray{"inngang.jpg", "inngang2.jpg"}));
+
+        // A failed load while stepping leaves the failed entry current, not the one before.
+        SetPhotos(1, {"a.jpg", "inngang.jpg", "zz-missing.jpg"});
+        form->SetUpPhotos(1);
+        Click("LastBtn");
+        QCOMPARE(form->CurPic, 2);
+        Trigger("RemoveImage1");
+        QCOMPARE(Cave.Lines[1].Photos, (TPhotoArray{"a.jpg", "inngang.jpg"}));
+    }
+
+    // Another survey read while the viewer is open: the old station's lists go, nothing is
+    // stored into the new survey under the old line number.
+    void followsAnotherSurvey() {
+        form->SetUpPhotos(LineOf("A015"));
+        TKviste other;
+        other.LineCount = 2;
+        other.Lines.resize(3);
+        other.Lines[1].ToName = str4("X1");
+        other.Lines[2].ToName = str4("X2");
+        Cave = other;
+        ModelNotices().NotifyModelReplaced();
+        QCOMPARE(form->PicStation, 1);
+        QCOMPARE(form->Lists.Count(), 0u);
+        QVERIFY(!form->BitImage->isVisible());
+        QVERIFY2(Status().contains("at StationX1"), qPrintable(Status()));
+        Cave.LineCount = 0;
+        Cave.Lines.resize(1);
+        ModelNotices().NotifyModelReplaced();
+        QCOMPARE(form->PicStation, 0);
+        dialogs.FileNames = {hule + "/sump.jpg"};
+        Trigger("NewImage1");
+        QCOMPARE(dialogs.TextsOf("Warning").size(), 1);
+        QVERIFY(!Cave.Lines[0].HasPhotos);
     }
 
     void addingPictures() {
@@ -237,6 +286,15 @@ private slots:
         form->close();
         QVERIFY(dialogs.TextsOf("YesNo").isEmpty());
 
+        // A picture outside the survey's folder keeps its full name.
+        QVERIFY(QFile::copy(hule + "/sump.jpg", tmp.filePath("outside.jpg")));
+        dialogs.FileNames = {tmp.filePath("outside.jpg")};
+        Trigger("NewImage1");
+        QVERIFY(std::count(Cave.Lines[static_cast<std::size_t>(hall)].Photos.begin(),
+                           Cave.Lines[static_cast<std::size_t>(hall)].Photos.end(),
+                           ToFileName(tmp.filePath("outside.jpg"))) == 1);
+        Trigger("RemoveImage1");
+
         // An added picture is shown and is the one a removal takes.
         form->show();
         form->SetUpPhotos(hall);
@@ -245,14 +303,13 @@ private slots:
         Trigger("NewImage1");
         QCOMPARE(form->PicName, QString("sump.jpg"));
         QCOMPARE(form->ComboBox1->itemText(form->CurPic), QString("sump.jpg"));
-        QCOMPARE(form->ComboBox2->itemText(form->CurPic), sump);
+        QCOMPARE(form->ComboBox2->itemText(form->CurPic), QString("sump.jpg"));
         Trigger("RemoveImage1");
         QCOMPARE(form->Lists.Names(), std::vector<std::string>{"kvitsalen.jpg"});
 
         // A station without photos gets its first.
         const int plain = LineOf("A002");
-        dialogs.YesNoAnswers = {true, true};
-        form->SetUpPhotos(plain); // the removal above was a change: stored unchanged
+        form->SetUpPhotos(plain);
         QCOMPARE(Status(),
                  QString("    Empty        (0 x 0) pixels     (0 Photos   at StationA002)"));
         QVERIFY(!form->BitImage->isVisible());
@@ -260,10 +317,11 @@ private slots:
         Trigger("NewImage1");
         form->close();
         const Tdatalinje& line = Cave.Lines[static_cast<std::size_t>(plain)];
-        QCOMPARE(line.Photos, TPhotoArray{ToFileName(sump)});
+        // Inside the survey's folder: stored relative to the survey file.
+        QCOMPARE(line.Photos, TPhotoArray{"sump.jpg"});
         QVERIFY(line.HasPhotos);
         const std::string file = WrittenFile();
-        QVERIFY(file.find("$    1\r\n$   " + ToFileName(sump) + "\r\n") != std::string::npos);
+        QVERIFY(file.find("$    1\r\n$   sump.jpg\r\n") != std::string::npos);
     }
 
     void namesFromAnotherSystemAreFound() {
@@ -296,7 +354,7 @@ private slots:
         dialogs.YesNoAnswers = {true};
         Trigger("NewImage1");
         form->close();
-        QCOMPARE(Cave.Lines[2].Photos[0], EncodeWindows1252(stoyle));
+        QCOMPARE(Cave.Lines[2].Photos[0], EncodeWindows1252(QString::fromUtf8("st\u00f8yle.jpg")));
     }
 
     void damagedPicturesGiveTheirMessage() {
@@ -314,13 +372,15 @@ private slots:
                      notices[0].size() > (hule + "/broken.jpg: ").size(),
                  qPrintable(notices[0]));
 
-        // Choosing pictures that cannot be read keeps the one shown, each with its reason.
+        // A picture that cannot be read is shown as a placeholder, each with its reason, and is
+        // the entry a removal would take.
         form->ComboBox1Select(3);
         QCOMPARE(form->PicName, QString("inngang.jpg"));
         for (const char* bad : {"text.jpg", "empty.jpg", "head.jpg"}) {
             dialogs.Clear();
             form->ComboBox1Select(form->ComboBox1->findText(bad));
-            QCOMPARE(form->PicName, QString("inngang.jpg"));
+            QCOMPARE(form->PicName, QString(bad));
+            QCOMPARE(form->CurPic, form->ComboBox1->findText(bad));
             const QStringList said = dialogs.TextsOf("Notice");
             const QString prefix = hule + "/" + bad + ": ";
             QVERIFY2(said.size() == 1 && said[0].startsWith(prefix) &&
@@ -403,9 +463,8 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(form->PicName, QString("kvitsalen.jpg"));
 
-        // Its last photo removed and stored, the hall is no longer marked.
+        // Its last photo removed (stored at once), the hall is no longer marked.
         Trigger("RemoveImage1");
-        dialogs.YesNoAnswers = {true};
         form->close();
         QVERIFY(!Cave.Lines[static_cast<std::size_t>(hall)].HasPhotos);
         QCOMPARE(fuchsiaNear(s), 0);
@@ -424,10 +483,16 @@ private slots:
         QVERIFY(form->grab().save(QString::fromLocal8Bit(path)));
         // The entrance's two photos, the second shown and the list opened.
         form->SetUpPhotos(1);
-        Click("PrevBtn");
+        Click("NextBtn");
         Trigger("Images1");
         QTest::qWait(200);
         QVERIFY(form->grab().save(QString::fromLocal8Bit(path).replace(".png", "-images.png")));
+        // A picture whose file is gone.
+        form->ComboBox1Escape();
+        SetPhotos(1, {"inngang.jpg", "Bilder\\gone.jpg"});
+        form->SetUpPhotos(1);
+        QTest::qWait(200);
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(path).replace(".png", "-missing.png")));
     }
 };
 

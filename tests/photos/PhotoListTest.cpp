@@ -112,3 +112,15 @@ TEST(PictureFilter, ListsExactlyTheGivenFormatsInBothCases) {
               "All pictures (*.bmp *.BMP *.jpg *.JPG);;BMP (*.bmp *.BMP);;JPG (*.jpg *.JPG)");
     EXPECT_EQ(PictureFilter({}), "All pictures ()");
 }
+
+TEST(RelativePhotoName, OnlyInsideTheSurveyFolder) {
+    EXPECT_EQ(RelativePhotoName("/huler/kvit/sump.jpg", "/huler/kvit"), "sump.jpg");
+    EXPECT_EQ(RelativePhotoName("/huler/kvit/foto/a/b.jpg", "/huler/kvit/"), "foto/a/b.jpg");
+    EXPECT_EQ(RelativePhotoName("/huler/kvit/../kvit/x.jpg", "/huler/kvit"), "x.jpg");
+    // Beside or above the folder, or a folder whose name only begins the same: full names.
+    EXPECT_EQ(RelativePhotoName("/huler/other/x.jpg", "/huler/kvit"), "");
+    EXPECT_EQ(RelativePhotoName("/huler/kvitberg/x.jpg", "/huler/kvit"), "");
+    EXPECT_EQ(RelativePhotoName("/huler/x.jpg", "/huler/kvit"), "");
+    EXPECT_EQ(RelativePhotoName("x.jpg", "/huler/kvit"), "");
+    EXPECT_EQ(RelativePhotoName("/huler/kvit/x.jpg", ""), "");
+}

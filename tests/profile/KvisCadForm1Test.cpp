@@ -10,21 +10,27 @@
 #include "reduction/Processing.h"
 #include "reduction/ReductionState.h"
 #include "support/WindowTestSupport.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -329,7 +335,8 @@ private slots:
         QCOMPARE(form->S.CadPoly.WPts[1].Y, 2 * std::sin(DegToRad(81)));
         form->Data1Click();
         auto* grid = form->findChild<QTableWidget*>("StringGrid1");
-        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->rowCount(), 3); // and the row for a new node
+        QCOMPARE(grid->item(2, 0)->text(), QString("new"));
         QCOMPARE(grid->item(1, 1)->text(), QString("90.0"));
         QCOMPARE(grid->item(1, 2)->text(), QString("2.00"));
         QCOMPARE(form->findChild<QLabel*>("KompLabel1")->text(), QString("Komp: 400"));
@@ -421,6 +428,297 @@ private slots:
         QCOMPARE(cad->CurrentStation, 2);
         delete plot;
         QVERIFY(!TKvisCadForm1::Instance());
+    }
+
+    // Ten edits of every kind, each undone and redone: every node comes back each time.
+    void undoAndRedoOfTenEdits() {
+        Open();
+        form->RunKvisCAD(2);
+        form->Snapping = false;
+        struct State {
+            TPoints Pts;
+            bool Closed;
+        };
+        QList<State> states{{form->S.CadPoly.Pts, form->S.CadPoly.Closed}};
+        auto keep = [&] { states.append({form->S.CadPoly.Pts, form->S.CadPoly.Closed}); };
+        form->StartPolygon1Click();
+        for (const auto& [x, y] : {std::pair{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}}) {
+            const TScreenPoint p = WorldToScreen(form->S.Map, x, y);
+            Click(QPoint(p.X, p.Y));
+            keep();
+        }
+        form->FinishPolyGon1Click();
+        keep();
+        form->S.EditNodeMode = true;
+        const TScreenPoint n0 = form->S.CadPoly.Pts[0];
+        form->CADImage1MouseDown(Qt::LeftButton, QPoint(n0.X, n0.Y)); // drag a node
+        form->CADImage1MouseMove(QPoint(n0.X + 13, n0.Y + 7), true);
+        form->CADImage1MouseUp(Qt::LeftButton, QPoint(n0.X + 13, n0.Y + 7));
+        keep();
+        const TScreenPoint a = form->S.CadPoly.Pts[1], b = form->S.CadPoly.Pts[2];
+        const QPoint mid((a.X + b.X) / 2, (a.Y + b.Y) / 2);
+        form->CADImage1MouseDown(Qt::RightButton, mid); // insert on a leg
+        form->CADImage1MouseUp(Qt::RightButton, mid);
+        form->findChild<QMenu*>("EditPopupMenu2")->hide();
+        form->Insertnode1Click();
+        keep();
+        form->FlipPoly1Click();
+        keep();
+        const TScreenPoint c = form->S.CadPoly.Pts[0], d = form->S.CadPoly.Pts[1];
+        const QPoint onLeg((c.X + d.X) / 2, (c.Y + d.Y) / 2);
+        form->CADImage1MouseDown(Qt::LeftButton, onLeg); // move the polygon
+        form->CADImage1MouseMove(onLeg + QPoint(20, -10), true);
+        form->CADImage1MouseUp(Qt::LeftButton, onLeg + QPoint(20, -10));
+        keep();
+        const TScreenPoint last = form->S.CadPoly.Pts.back();
+        form->CADImage1MouseDown(Qt::LeftButton, QPoint(last.X, last.Y));
+        form->CADImage1MouseUp(Qt::LeftButton, QPoint(last.X, last.Y));
+        QTest::keyClick(form, Qt::Key_Delete);
+        keep();
+        QCOMPARE(states.size(), 11);
+        for (int k = 1; k < states.size(); ++k)
+            QVERIFY2(states[k].Pts != states[k - 1].Pts || states[k].Closed != states[k - 1].Closed,
+                     qPrintable(QString::number(k)));
+
+        for (int k = 9; k >= 0; --k) {
+            QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form->S.CadPoly.Pts, states[k].Pts);
+            QCOMPARE(form->S.CadPoly.Count, static_cast<std::int32_t>(states[k].Pts.size()));
+            QCOMPARE(form->S.CadPoly.Closed, states[k].Closed);
+        }
+        QVERIFY(!form->findChild<QAction*>("Undo1")->isEnabled());
+        for (int k = 1; k <= 10; ++k) {
+            QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(form->S.CadPoly.Pts, states[k].Pts);
+            QCOMPARE(form->S.CadPoly.Closed, states[k].Closed);
+        }
+        form->RedoPolygon1Click();
+        QCOMPARE(form->S.CadPoly.Pts, states[10].Pts);
+        // Undo across a zoom keeps the node's place in the world.
+        form->UndoClick();
+        const TWPoint w = form->S.WorldOf(0);
+        form->ZoomAbout(QPoint(50, 60), 2);
+        form->RedoClick();
+        form->UndoClick();
+        const TWPoint again = form->S.WorldOf(0);
+        QVERIFY(std::fabs(again.X - w.X) < 0.02 && std::fabs(again.Y - w.Y) < 0.02);
+    }
+
+    void keysSnappingZoomAndPan() {
+        Open();
+        form->RunKvisCAD(2); // marks H, V, O, N at 1 m
+        // Esc cancels the figure being drawn; the polygon before it stays.
+        form->StartPolygon1Click();
+        Click(QPoint(40, 40));
+        Click(QPoint(80, 40));
+        QTest::keyClick(form, Qt::Key_Escape);
+        QCOMPARE(form->S.CadPoly.Count, 0);
+        QVERIFY(!form->S.DrawMode);
+
+        // Snapping: a press near the H mark lands on it, one off the grid on a grid crossing,
+        // and a press on the first node closes the polygon.
+        QVERIFY(form->findChild<QAction*>("Snap1")->isChecked());
+        const TScreenPoint h = WorldToScreen(form->S.Map, 1, 0);
+        form->StartPolygon1Click();
+        Click(QPoint(h.X + 4, h.Y - 3));
+        QCOMPARE(form->S.CadPoly.Pts[0], h);
+        const TScreenPoint g = WorldToScreen(form->S.Map, 0.5, 0.5);
+        Click(QPoint(g.X + 2, g.Y + 1));
+        QCOMPARE(form->S.CadPoly.Pts[1], g);
+        const TScreenPoint t = WorldToScreen(form->S.Map, -0.5, 0.3);
+        Click(QPoint(t.X, t.Y));
+        Click(QPoint(h.X + 1, h.Y + 1));
+        QVERIFY(form->S.CadPoly.Closed);
+        QCOMPARE(form->S.CadPoly.Count, 3);
+        // A triangle is measured: area, perimeter and centroid.
+        const QString status = form->findChild<QLabel*>("StatusPanel2")->text();
+        QVERIFY2(status.contains("P=   3.") || status.contains("P=  3."), qPrintable(status));
+        QVERIFY2(!status.contains("Centroid = (0.00,0.00)"), qPrintable(status));
+
+        // While a new polygon is drawn the status is its own, never the last one's.
+        form->deletePolyGon1Click();
+        form->StartPolygon1Click();
+        Click(QPoint(30, 30));
+        QCOMPARE(form->findChild<QLabel*>("StatusPanel2")->text(),
+                 QString("PolyGon : (1) nodes; Area =    0.0 m2; P=   0.00m; Centroid = "
+                         "(0.00,0.00)"));
+        // Enter finishes it.
+        Click(QPoint(90, 30));
+        Click(QPoint(60, 90));
+        QTest::keyClick(form, Qt::Key_Return);
+        QVERIFY(form->S.CadPoly.Closed);
+
+        // The wheel zooms about the pointer: the world point under it stays put.
+        const QPoint at(120, 90);
+        double wx = 0, wy = 0, wx2 = 0, wy2 = 0;
+        ScreenToWorld(form->S.Map, at.x(), at.y(), wx, wy);
+        const double scale = form->S.Map.ScaleX;
+        QWheelEvent wheel(at, form->CADImage1->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->CADImage1, &wheel);
+        QVERIFY(form->S.Map.ScaleX > scale * 1.1);
+        ScreenToWorld(form->S.Map, at.x(), at.y(), wx2, wy2);
+        QVERIFY(std::fabs(wx2 - wx) < 1e-9 && std::fabs(wy2 - wy) < 1e-9);
+        const TWPoint before = form->S.WorldOf(0);
+        // A drag with the right button pans; the polygon keeps its world place.
+        const TScreenPoint n0 = form->S.CadPoly.Pts[0];
+        form->CADImage1MouseDown(Qt::RightButton, QPoint(200, 200));
+        form->CADImage1MouseMove(QPoint(230, 190), false, true);
+        form->CADImage1MouseUp(Qt::RightButton, QPoint(230, 190));
+        QVERIFY(!form->findChild<QMenu*>("DrawPopupMenu1")->isVisible());
+        QCOMPARE(form->S.CadPoly.Pts[0], (TScreenPoint{n0.X + 30, n0.Y - 10}));
+        const TWPoint after = form->S.WorldOf(0);
+        QVERIFY(std::fabs(after.X - before.X) < 0.01 && std::fabs(after.Y - before.Y) < 0.01);
+    }
+
+    void faultsOfTheStoredProfile() {
+        Open();
+        // No profile on line 2: Delete Profile is off and asks nothing, so the undo keeps the
+        // profile deleted before.
+        form->RunKvisCAD(3);
+        dialogs.YesNoAnswers = {true};
+        form->DeleteProfile1Click();
+        QVERIFY(!Cave.Lines[3].HasScan);
+        QVERIFY(ModelNotices().Modified());
+        form->UpdateCommands();
+        QVERIFY(!form->findChild<QAction*>("DeleteProfile1")->isEnabled());
+        dialogs.Clear();
+        form->DeleteProfile1Click();
+        QVERIFY(dialogs.Asked.isEmpty());
+        dialogs.YesNoAnswers = {true};
+        form->UnDoSaveTocave1Click();
+        QCOMPARE(Cave.Lines[3].ScanCount, 2);
+
+        // Flip keeps a node moved since the last conversion.
+        form->RunKvisCAD(2);
+        form->Snapping = false;
+        DrawSquare();
+        form->S.EditNodeMode = true;
+        const TScreenPoint n0 = form->S.CadPoly.Pts[0];
+        form->CADImage1MouseDown(Qt::LeftButton, QPoint(n0.X, n0.Y));
+        form->CADImage1MouseMove(QPoint(n0.X - 30, n0.Y), true);
+        form->CADImage1MouseUp(Qt::LeftButton, QPoint(n0.X - 30, n0.Y));
+        const TWPoint moved = form->S.WorldOf(0);
+        form->FlipPoly1Click();
+        QVERIFY(std::fabs(form->S.CadPoly.WPts[0].X + moved.X) < 1e-9);
+        // Redo Polygon keeps it too.
+        form->CADImage1MouseDown(Qt::LeftButton,
+                                 QPoint(form->S.CadPoly.Pts[2].X, form->S.CadPoly.Pts[2].Y));
+        form->CADImage1MouseMove(QPoint(form->S.CadPoly.Pts[2].X, form->S.CadPoly.Pts[2].Y + 25),
+                                 true);
+        const TScreenPoint dragged = form->S.DragPoint;
+        form->CADImage1MouseUp(Qt::LeftButton, QPoint(dragged.X, dragged.Y));
+        form->RedoPolygon1Click();
+        QCOMPARE(form->S.CadPoly.Pts[2], dragged);
+
+        // Saved: the label and the plan show the stored profile at once.
+        form->Savetocave1Click();
+        QVERIFY(Cave.Lines[2].HasScan);
+        QVERIFY(form->findChild<QLabel*>("ProfileLabel1")->text().startsWith("Profile: 4"));
+        QVERIFY(form->findChild<QAction*>("DeleteProfile1")->isEnabled());
+
+        // The data table is the polygon's and takes a node typed as angle and distance.
+        form->Data1Click();
+        auto* grid = form->findChild<QTableWidget*>("StringGrid1");
+        QCOMPARE(grid->rowCount(), 5);
+        grid->item(4, 1)->setText("135");
+        QCOMPARE(form->S.CadPoly.Count, 4); // waits for the distance
+        grid->item(4, 2)->setText("2");
+        QCOMPARE(form->S.CadPoly.Count, 5);
+        QVERIFY(std::fabs(form->S.CadPoly.WPts[4].X + std::sqrt(2.0)) < 1e-9);
+        QCOMPARE(grid->item(4, 1)->text(), QString("135.0"));
+        grid->item(0, 3)->setText("abc");
+        QCOMPARE(dialogs.TextsOf("Warning").size(), 1);
+        QCOMPARE(form->S.CadPoly.Count, 5);
+        form->UndoClick();
+        QCOMPARE(form->S.CadPoly.Count, 4);
+
+        // A line with no profile shows its own (empty) table, never another station's.
+        form->RunKvisCAD(4);
+        QCOMPARE(grid->rowCount(), 1);
+
+        // The right-hand direction within one turn: 270 + 90 is 0.
+        Cave.Lines[4].Compass = 341.13;
+        form->RunKvisCAD(4);
+        QCOMPARE(form->findChild<QLabel*>("PlaneLabel1")->text(), QString("H=71.13deg"));
+    }
+
+    // Another survey while the window is open: the undo of the old survey is not offered.
+    void followsAnotherSurvey() {
+        Open();
+        form->RunKvisCAD(3);
+        dialogs.YesNoAnswers = {true};
+        form->DeleteProfile1Click();
+        TKviste other = Cave;
+        other.Lines[3].HasScan = true;
+        Cave = other;
+        ModelNotices().NotifyModelReplaced();
+        QCOMPARE(form->CurrentStation, 1);
+        dialogs.Clear();
+        form->RunKvisCAD(3);
+        form->UnDoSaveTocave1Click();
+        QCOMPARE(dialogs.TextsOf("Notice"),
+                 QStringList{"There is no saved or deleted profile to recover."});
+        // An empty survey: nothing shown, nothing stored.
+        Cave = TKviste();
+        Cave.Lines.resize(1);
+        ModelNotices().NotifyModelReplaced();
+        QCOMPARE(form->CurrentStation, 0);
+        QCOMPARE(form->findChild<QLabel*>("StationLabel1")->text(), QString("No station"));
+    }
+
+    // Inside the work area, maximisable; the data block is never wrapped.
+    void opensInsideTheWorkArea() {
+        Open();
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(work.contains(form->geometry()));
+        QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(form->findChild<QPlainTextEdit*>("DataMemo1")->lineWrapMode(),
+                 QPlainTextEdit::NoWrap);
+        // An undone click of a figure being drawn leaves the figure open for the next click.
+        form->RunKvisCAD(2);
+        form->StartPolygon1Click();
+        Click(QPoint(40, 40));
+        Click(QPoint(90, 40));
+        form->UndoClick();
+        QCOMPARE(form->S.CadPoly.Count, 1);
+        QVERIFY(form->S.DrawMode);
+        Click(QPoint(90, 80));
+        QCOMPARE(form->S.CadPoly.Count, 2);
+        // A line removed in place: the window moves to one that is there.
+        form->RunKvisCAD(4);
+        Cave.LineCount = 3;
+        ModelNotices().NotifyModelChanged();
+        QCOMPARE(form->CurrentStation, 3);
+    }
+
+    // With KV_SCREENSHOT set: the window with snapping on and an unsaved polygon.
+    void screenshot() {
+        const QByteArray path = qgetenv("KV_SCREENSHOT");
+        if (path.isEmpty())
+            QSKIP("KV_SCREENSHOT not set");
+        Open();
+        form->resize(900, 640);
+        QTest::qWait(100);
+        form->RunKvisCAD(2);
+        form->RotateProfileToolButton6Click();
+        form->findChild<QSpinBox*>("Spin10DegEdit4")->setValue(3);
+        form->RotateOKClick();
+        form->StartPolygon1Click();
+        for (const auto& [x, y] : {std::pair{1.0, 0.0},
+                                   {0.6, 0.8},
+                                   {0.0, 1.0},
+                                   {-0.8, 0.5},
+                                   {-1.0, 0.0},
+                                   {-0.7, -0.8},
+                                   {0.0, -1.0},
+                                   {0.8, -0.6}}) {
+            const TScreenPoint p = WorldToScreen(form->S.Map, x + 0.02, y - 0.03);
+            Click(QPoint(p.X, p.Y));
+        }
+        form->FinishPolyGon1Click();
+        QTest::qWait(100);
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(path)));
     }
 };
 

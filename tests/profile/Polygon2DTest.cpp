@@ -55,16 +55,23 @@ TEST(PolygonMeasure, UnitSquareBothWays) {
     }
 }
 
-TEST(PolygonMeasure, TriangleKeepsPerimeterAndCentroidButGetsArea) {
+TEST(PolygonMeasure, TriangleGetsAreaPerimeterAndCentroid) {
     TPolyGon g = WorldPoly({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
     g.Perimeter = 99;
     g.Centroid = {7, 8};
     UpdatePolyGon(g);
     EXPECT_NEAR(g.Area, 6.0, kTol);
-    EXPECT_EQ(g.Perimeter, 99);
-    EXPECT_EQ(g.Centroid, (TPolyCentroid{7, 8}));
-    // On its own the perimeter of a triangle counts only the closing leg.
-    EXPECT_NEAR(PolyPerimeter(g), 3.0, kTol);
+    EXPECT_NEAR(g.Perimeter, 12.0, kTol);
+    EXPECT_NEAR(g.Centroid.X, 4.0 / 3, kTol);
+    EXPECT_NEAR(g.Centroid.Y, 1.0, kTol);
+    EXPECT_NEAR(PolyPerimeter(g), 12.0, kTol);
+    // Two nodes make no figure: perimeter and centroid keep their values.
+    TPolyGon leg = WorldPoly({{0, 0, 0}, {4, 0, 0}});
+    leg.Perimeter = 99;
+    leg.Centroid = {7, 8};
+    UpdatePolyGon(leg);
+    EXPECT_EQ(leg.Perimeter, 99);
+    EXPECT_EQ(leg.Centroid, (TPolyCentroid{7, 8}));
 }
 
 TEST(PolygonMeasure, EmptyAndDegeneratePolygons) {
