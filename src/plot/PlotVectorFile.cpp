@@ -567,7 +567,7 @@ private:
     // A compressed stream object of the content; returns its number.
     bool PdfStream(std::string& content, std::vector<int>& numbers, std::string& reason) {
         // Fast compression: a map's content is repetitive and the time goes into the deflate.
-        constexpr int kLevel = 2;
+        constexpr int kLevel = 1;
         QByteArray packed = qCompress(reinterpret_cast<const uchar*>(content.data()),
                                       qsizetype(content.size()), kLevel);
         std::string().swap(content);
