@@ -137,6 +137,10 @@ TPaperPlan PlanPaperMap(const TPaperSettings& s, double minX, double maxX, doubl
     plan.Rows = static_cast<int>(rows);
     const double totalW = plan.Columns * stepW + overlap, totalH = plan.Rows * stepH + overlap;
     const double west = cx - totalW / 2, north = cy + totalH / 2;
+    plan.GridWest = west;
+    plan.GridNorth = north;
+    plan.StepW = stepW;
+    plan.StepH = stepH;
     for (int r = 0; r < plan.Rows; ++r)
         for (int c = 0; c < plan.Columns; ++c) {
             TPaperTile t;
@@ -186,6 +190,30 @@ TViewLimits DrawingExtent(const TKviste& cave, const TPlotView& view, bool walls
         !std::isfinite(e.North))
         e = {0, 0, 0, 0};
     return e;
+}
+
+void MarkTiles(const TPaperPlan& plan, double x1, double y1, double x2, double y2,
+               std::vector<char>& used) {
+    if (used.size() != plan.Tiles.size() || plan.Tiles.empty())
+        return;
+    const double west = std::min(x1, x2), east = std::max(x1, x2);
+    const double south = std::min(y1, y2), north = std::max(y1, y2);
+    const TViewLimits& first = plan.Tiles[0].Limits;
+    const double w = first.East - first.West, h = first.North - first.South;
+    // Column c spans GridWest + c * StepW .. + w; row r spans GridNorth - r * StepH - h .. .
+    auto range = [](double lo, double hi, double origin, double step, double size, int count,
+                    int& from, int& to) {
+        const double a = std::ceil((lo - size - origin) / step);
+        const double b = std::floor((hi - origin) / step);
+        from = static_cast<int>(std::clamp(a, 0.0, double(count)));
+        to = static_cast<int>(std::clamp(b, -1.0, double(count - 1)));
+    };
+    int c1, c2, r1, r2;
+    range(west, east, plan.GridWest, plan.StepW, w, plan.Columns, c1, c2);
+    range(-north, -south, -plan.GridNorth, plan.StepH, h, plan.Rows, r1, r2);
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            used[static_cast<std::size_t>(r * plan.Columns + c)] = 1;
 }
 
 void SetPaperView(TPlotView& view, const TPaperPlan& plan, const TViewLimits& limits) {
@@ -314,12 +342,16 @@ void DrawSheetFrame(TPlotCanvas& canvas, const TPaperPlan& plan, double scale,
     }
 }
 
-void DrawSheetIndex(TPlotCanvas& canvas, const TPaperPlan& plan, const TPlotView& indexView) {
+void DrawSheetIndex(TPlotCanvas& canvas, const TPaperPlan& plan, const TPlotView& indexView,
+                    const std::vector<char>& used) {
     TKeepPen keep(canvas);
     canvas.SetPen({kColourBlue, kPenSolid, 2});
     canvas.SetFont("Arial", PaperUnits(4), kColourBlue);
     int number = 0;
-    for (const TPaperTile& t : plan.Tiles) {
+    for (std::size_t i = 0; i < plan.Tiles.size(); ++i) {
+        if (!used.empty() && !used[i])
+            continue;
+        const TPaperTile& t = plan.Tiles[i];
         ++number;
         std::int32_t x1, y1, x2, y2;
         ToScreen(indexView, t.Limits.West, t.Limits.North, x1, y1);

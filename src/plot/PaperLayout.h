@@ -52,7 +52,9 @@ struct TPaperPlan {
     TPaperRect Strip; // scale bar, north arrow and title block
     double Scale = 0; // denominator of the sheets
     int Columns = 1, Rows = 1;
-    std::vector<TPaperTile> Tiles; // row by row; one sheet each
+    std::vector<TPaperTile> Tiles;      // row by row; one sheet each
+    double GridWest = 0, GridNorth = 0; // corner of the first sheet's map, metres
+    double StepW = 1, StepH = 1;        // from one sheet to the next, metres
     // More than one sheet: an index sheet first shows the whole map and the sheets on it.
     bool HasIndex = false;
     TViewLimits IndexLimits;
@@ -69,6 +71,10 @@ inline constexpr int kMaxPaperSheets = 400;
 // every wall, floor and ceiling end: what a drawing of the cave must hold.
 TViewLimits DrawingExtent(const TKviste& cave, const TPlotView& view, bool walls);
 
+// Marks in used (one entry a tile) the tiles whose map meets the rectangle (metres).
+void MarkTiles(const TPaperPlan& plan, double x1, double y1, double x2, double y2,
+               std::vector<char>& used);
+
 // The screen mapping of a view onto the map area of a sheet showing the given limits.
 void SetPaperView(TPlotView& view, const TPaperPlan& plan, const TViewLimits& limits);
 
@@ -84,7 +90,9 @@ struct TSheetTexts {
 // Frame, scale bar with round figures, north arrow and title block of one sheet, in black.
 void DrawSheetFrame(TPlotCanvas& canvas, const TPaperPlan& plan, double scale,
                     const TPlotView& view, const TSheetTexts& texts);
-// The index sheet's rectangles of the sheets, each with its number, over the whole map.
-void DrawSheetIndex(TPlotCanvas& canvas, const TPaperPlan& plan, const TPlotView& indexView);
+// The index sheet's rectangles of the sheets in use (all when used is empty), numbered in order,
+// over the whole map.
+void DrawSheetIndex(TPlotCanvas& canvas, const TPaperPlan& plan, const TPlotView& indexView,
+                    const std::vector<char>& used);
 // Millimetres of paper to canvas units.
 std::int32_t PaperUnits(double mm);

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -408,7 +409,8 @@ private:
                 break;
             case kTexts:
                 b = "<g fill=\"" + SvgColour(Ink(k.Colour)) +
-                    "\" font-family=\"Arial, Helvetica, sans-serif\" font-size=\"" +
+                    "\" xml:space=\"preserve\" font-family=\"Arial, Helvetica, sans-serif\" "
+                    "font-size=\"" +
                     std::to_string(k.FontHeight) + "\">\n";
                 break;
             default:
@@ -666,8 +668,62 @@ private:
     std::vector<int> pages_;
 };
 
+// Passes the figures on and marks the sheets they fall on, in the index's own view.
+class TOccupancyCanvas final : public TPlotCanvas {
+public:
+    TOccupancyCanvas(TPlotCanvas& inner, const TPaperPlan& plan, const TPlotView& view,
+                     std::vector<char>& used)
+        : inner_(inner), plan_(plan), view_(view), used_(used) {
+        SetFont(inner.FontName(), inner.FontHeight(), inner.FontColour());
+    }
+    void MoveTo(int x, int y) override {
+        inner_.MoveTo(x, y);
+        x_ = x;
+        y_ = y;
+    }
+    void LineTo(int x, int y) override {
+        inner_.LineTo(x, y);
+        Mark(x_, y_, x, y);
+        x_ = x;
+        y_ = y;
+    }
+    void Ellipse(int x1, int y1, int x2, int y2) override {
+        inner_.Ellipse(x1, y1, x2, y2);
+        Mark(x1, y1, x2, y2);
+    }
+    void Rectangle(int x1, int y1, int x2, int y2) override { inner_.Rectangle(x1, y1, x2, y2); }
+    void SetPixel(int x, int y, std::uint32_t colour) override {
+        inner_.SetPixel(x, y, colour);
+        Mark(x, y, x, y);
+    }
+    void TextOut(int x, int y, const std::string& text) override {
+        inner_.TextOut(x, y, text);
+        Mark(x, y, x + inner_.TextWidth(text), y + inner_.TextHeight(text));
+    }
+    int TextWidth(const std::string& text) override { return inner_.TextWidth(text); }
+    int TextHeight(const std::string& text) override { return inner_.TextHeight(text); }
+
+protected:
+    void PenChanged() override { inner_.SetPen(Pen()); }
+    void BrushChanged() override { inner_.SetBrush(Brush()); }
+    void FontChanged() override { inner_.SetFont(FontName(), FontHeight(), FontColour()); }
+
+private:
+    void Mark(int x1, int y1, int x2, int y2) {
+        double wx1, wy1, wx2, wy2;
+        ToWorld(view_, x1, y1, wx1, wy1);
+        ToWorld(view_, x2, y2, wx2, wy2);
+        MarkTiles(plan_, wx1, wy1, wx2, wy2, used_);
+    }
+    TPlotCanvas& inner_;
+    const TPaperPlan& plan_;
+    const TPlotView& view_;
+    std::vector<char>& used_;
+    int x_ = 0, y_ = 0;
+};
+
 // The cave's pass onto a canvas; false when the progress callback cancelled it.
-bool DrawCave(TVectorCanvas& canvas, TKviste& cave, TPlotView& view, const TPlotSwitches& sw,
+bool DrawCave(TPlotCanvas& canvas, TKviste& cave, TPlotView& view, const TPlotSwitches& sw,
               const TPlotColorTable& colors, const TStationIndex& index, bool hideOverlaps,
               const TExportProgress& progress) {
     const TViewLimits v = view.Limits;
@@ -723,10 +779,10 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
     const TPaperPlan plan = PlanPaperMap(in.Paper, e.West, e.East, e.South, e.North, reason);
     if (!reason.empty())
         return false;
-    const int sheets = int(plan.Tiles.size());
-    if (format == TVectorFormat::Svg && sheets > 1) {
-        reason = "the map needs " + std::to_string(sheets) + " sheets at this scale and an SVG " +
-                 "drawing holds one: choose PDF or a smaller scale";
+    if (format == TVectorFormat::Svg && plan.Tiles.size() > 1) {
+        reason = "the map needs " + std::to_string(plan.Tiles.size()) +
+                 " sheets at this scale and an SVG drawing holds one: choose PDF or a smaller "
+                 "scale";
         return false;
     }
     // Symbols, labels and pens in millimetres of paper rather than pixels.
@@ -738,15 +794,32 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
     TDocumentWriter doc(format, Title(in.Cave));
     if (!doc.Open(path, reason))
         return false;
-    const int pages = sheets + (plan.HasIndex ? 1 : 0);
-    TSheetTexts texts{in.Cave.CaveName, in.Cave.SurveyInfo, in.Date, 0, sheets};
-    for (int page = 0; page < pages; ++page) {
+    // The index is drawn first and tells which sheets hold anything: empty ones are left out.
+    std::vector<char> used(plan.Tiles.size(), plan.HasIndex ? 0 : 1);
+    std::vector<std::size_t> sheets;
+    const int passes = int(plan.Tiles.size()) + (plan.HasIndex ? 1 : 0);
+    int pass = 0;
+    for (int page = 0;; ++page) {
         const bool index = plan.HasIndex && page == 0;
-        const TPaperTile* tile = index ? nullptr : &plan.Tiles[std::size_t(page - plan.HasIndex)];
+        if (!index && sheets.empty())
+            for (std::size_t i = 0; i < used.size(); ++i)
+                if (used[i])
+                    sheets.push_back(i);
+        const std::size_t sheet = page - (plan.HasIndex ? 1 : 0);
+        if (!index && sheet >= sheets.size())
+            break;
+        const TPaperTile* tile = index ? nullptr : &plan.Tiles[sheets[sheet]];
         SetPaperView(view, plan, index ? plan.IndexLimits : tile->Limits);
         TExportProgress progress;
-        if (in.Progress)
-            progress = [&](double done) { return in.Progress((page + done) / pages); };
+        if (in.Progress) {
+            // Sheets left out shorten the run: the share counts the passes really made.
+            const int total =
+                index ? passes : std::max(passes - int(plan.Tiles.size()) + int(sheets.size()), 1);
+            progress = [&in, pass, total](double done) {
+                return in.Progress(std::min((pass + done) / total, 1.0));
+            };
+        }
+        ++pass;
         if (progress && !progress(0)) {
             reason = kExportCancelled;
             return false;
@@ -754,17 +827,26 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
         TVectorCanvas map(look);
         map.SetFont("Arial", labelHeight, kColourWhite);
         map.SkipRectangles = true;
-        if (!DrawCave(map, in.Cave, view, sw, in.Colors, in.Index, in.HideOverlappingLabels,
-                      progress)) {
+        bool drawn;
+        if (index) {
+            TOccupancyCanvas seen(map, plan, view, used);
+            drawn = DrawCave(seen, in.Cave, view, sw, in.Colors, in.Index, in.HideOverlappingLabels,
+                             progress);
+        } else
+            drawn = DrawCave(map, in.Cave, view, sw, in.Colors, in.Index, in.HideOverlappingLabels,
+                             progress);
+        if (!drawn) {
             reason = kExportCancelled;
             return false;
         }
         if (index)
-            DrawSheetIndex(map, plan, view);
+            DrawSheetIndex(map, plan, view, used);
         TVectorCanvas over({format, PaperUnits(0.2), 1, false});
-        texts.Sheet = index ? 0 : page + (plan.HasIndex ? 0 : 1);
-        if (!plan.HasIndex)
-            texts.Sheets = 1;
+        TSheetTexts texts{in.Cave.CaveName, in.Cave.SurveyInfo, in.Date, 0, 1};
+        if (plan.HasIndex) {
+            texts.Sheet = index ? 0 : int(sheet) + 1;
+            texts.Sheets = int(std::count(used.begin(), used.end(), 1));
+        }
         DrawSheetFrame(over, plan, index ? plan.IndexScale : plan.Scale, view, texts);
 
         TPageContent content;
@@ -781,6 +863,8 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
         content.Over = over.TakeGroups();
         if (!doc.Page(content, reason))
             return false;
+        if (!plan.HasIndex)
+            break;
     }
     if (in.Progress && !in.Progress(1)) {
         reason = kExportCancelled;
@@ -789,6 +873,6 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
     if (!doc.Finish(reason))
         return false;
     if (sheetsOut)
-        *sheetsOut = pages;
+        *sheetsOut = int(sheets.size()) + (plan.HasIndex ? 1 : 0);
     return true;
 }

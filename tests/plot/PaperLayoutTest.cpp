@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -95,6 +96,18 @@ TEST(PaperLayout, SheetsOverlapAndCoverTheMap) {
     // The index shows every sheet.
     EXPECT_LE(plan.IndexLimits.West, west);
     EXPECT_GE(plan.IndexLimits.East, east);
+
+    // A point marks the sheets that show it: two in the overlap, one elsewhere.
+    std::vector<char> used(plan.Tiles.size(), 0);
+    const TViewLimits& first = plan.Tiles[0].Limits;
+    MarkTiles(plan, first.East - 1, first.North - 1, first.East - 1, first.North - 1, used);
+    EXPECT_EQ(used[0] + used[1], 2);
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), 2);
+    used.assign(used.size(), 0);
+    MarkTiles(plan, first.West + 1, first.North - 1, first.West + 1, first.North - 1, used);
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), 1);
+    MarkTiles(plan, -1e6, -1e6, -1e6 + 1, -1e6 + 1, used); // far away: none
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), 1);
 
     p.Scale = 1;
     PlanPaperMap(p, 0, 5000, 0, 5000, reason);
