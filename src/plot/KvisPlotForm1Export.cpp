@@ -69,7 +69,7 @@ class TExportProgressBox {
 public:
     TExportProgressBox(QWidget* parent, const QString& name)
         : box_("Writing " + name + " ...", "Cancel", 0, 1000, parent) {
-        box_.setWindowModality(Qt::WindowModal);
+        box_.setWindowModality(Qt::ApplicationModal); // nothing may change the model meanwhile
         box_.setMinimumDuration(300);
         box_.setAutoClose(false);
         box_.setAutoReset(false);
