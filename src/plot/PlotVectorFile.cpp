@@ -722,15 +722,18 @@ private:
     int x_ = 0, y_ = 0;
 };
 
-// The cave's pass onto a canvas; false when the progress callback cancelled it.
+// The cave's pass onto a canvas; false when the progress callback cancelled it. A sheet of a
+// large map leaves out what lies wholly beyond it, so the file does not repeat the whole cave
+// on every sheet.
 bool DrawCave(TPlotCanvas& canvas, TKviste& cave, TPlotView& view, const TPlotSwitches& sw,
               const TPlotColorTable& colors, const TStationIndex& index, bool hideOverlaps,
-              const TExportProgress& progress) {
+              const TExportProgress& progress, bool cull = false) {
     const TViewLimits v = view.Limits;
     SetToPCParams(view, v.West, v.South, v.East, v.North);
     ClearPlotScreen(canvas, view);
     TPlotPass pass{canvas, cave, view, sw, colors, index};
     pass.HideOverlappingLabels = hideOverlaps;
+    pass.CullToViewport = cull;
     bool cancelled = false;
     if (progress)
         pass.Progress = [&](double done) { return !(cancelled = !progress(done)); };
@@ -829,12 +832,14 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
         map.SkipRectangles = true;
         bool drawn;
         if (index) {
+            // An overview: names at that scale would hide the passages.
+            TPlotSwitches overview = sw;
+            overview.ShowLabels = false;
             TOccupancyCanvas seen(map, plan, view, used);
-            drawn = DrawCave(seen, in.Cave, view, sw, in.Colors, in.Index, in.HideOverlappingLabels,
-                             progress);
+            drawn = DrawCave(seen, in.Cave, view, overview, in.Colors, in.Index, false, progress);
         } else
             drawn = DrawCave(map, in.Cave, view, sw, in.Colors, in.Index, in.HideOverlappingLabels,
-                             progress);
+                             progress, plan.HasIndex);
         if (!drawn) {
             reason = kExportCancelled;
             return false;
