@@ -180,8 +180,6 @@ void TKvisPlotForm1::ExportVector(bool pdf) {
             in.Progress = progress.Callback();
             ok = WritePaperMap(format, ToFileName(name), in, reason, &sheets);
         }
-        // The pass moved the stations' screen points: the window's own picture puts them back.
-        PlottKviste();
     }
     if (ok)
         statusBar()->showMessage("Wrote " + name +

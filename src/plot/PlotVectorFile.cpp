@@ -794,6 +794,19 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
     const TLook look{format, PaperUnits(0.2), PaperUnits(0.45), true};
     const int labelHeight = PaperUnits(2.2);
 
+    // The sheets' passes move the stations' screen points; the window's hit tests need its own.
+    struct TKeepScreenPoints {
+        TKviste& Cave;
+        std::vector<TScreenPoint> Saved;
+        ~TKeepScreenPoints() {
+            for (std::size_t i = 0; i < Saved.size() && i < Cave.Lines.size(); ++i)
+                Cave.Lines[i].ScreenPos = Saved[i];
+        }
+    } keep{in.Cave, {}};
+    keep.Saved.reserve(in.Cave.Lines.size());
+    for (const Tdatalinje& l : in.Cave.Lines)
+        keep.Saved.push_back(l.ScreenPos);
+
     TDocumentWriter doc(format, Title(in.Cave));
     if (!doc.Open(path, reason))
         return false;

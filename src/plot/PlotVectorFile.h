@@ -43,5 +43,6 @@ struct TPaperMapInput {
 
 // The cave on paper in dark ink on white: one sheet, or (PDF only) an index sheet and as many
 // overlapping numbered sheets as the scale needs. Sheets tells how many pages were written.
+// The lines' screen points are as they were before.
 bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMapInput& in,
                    std::string& reason, int* sheets = nullptr);

@@ -129,7 +129,11 @@ private slots:
         QCOMPARE(reason, std::string(kExportCancelled));
         QVERIFY(!FileExists(File("stop.svg")));
         in.Progress = {};
+        // The window's hit tests keep the screen points of its own picture.
+        d.Cave.Lines[7].ScreenPos = {12, 34};
         QVERIFY2(WritePaperMap(TVectorFormat::Svg, File("go.svg"), in, reason), reason.c_str());
+        QCOMPARE(d.Cave.Lines[7].ScreenPos.X, 12);
+        QCOMPARE(d.Cave.Lines[7].ScreenPos.Y, 34);
     }
 
 private:
