@@ -73,6 +73,19 @@ void ChainSvgAll(benchmark::State& state) {
 void ChainPdf(benchmark::State& state) {
     RunChain(state, {"--pdf", TheSurvey().File("view.pdf")});
 }
+
+void ChainPdfLabelsWalls(benchmark::State& state) {
+    RunChain(state, {"--pdf", TheSurvey().File("lw.pdf"), "--labels", "--walls"});
+}
+
+void ChainSvgLabelsWalls(benchmark::State& state) {
+    RunChain(state, {"--svg", TheSurvey().File("lw.svg"), "--labels", "--walls"});
+}
+
+void ChainPaper(benchmark::State& state, const char* format) {
+    const std::string out = TheSurvey().File(std::string("paper.") + (format + 2));
+    RunChain(state, {format, out, "--labels", "--walls", "--paper", "A0"});
+}
 #endif
 
 } // namespace
@@ -89,6 +102,22 @@ BENCHMARK(ChainSvgAll)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 BENCHMARK(ChainPdf)->Name("BatchChain+pdf/65535")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ChainPdfLabelsWalls)
+    ->Name("BatchChain+pdf-labels-walls/65535")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(ChainSvgLabelsWalls)
+    ->Name("BatchChain+svg-labels-walls/65535")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(ChainPaper, pdf, "--pdf")
+    ->Name("BatchChain+pdf-A0-labels-walls/65535")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(ChainPaper, svg, "--svg")
+    ->Name("BatchChain+svg-A0-labels-walls/65535")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 #endif
 
 BENCHMARK_MAIN();

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           qt6-svg-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-          xvfb xauth clang-format hp2xx poppler-utils
+          xvfb xauth clang-format hp2xx poppler-utils librsvg2-bin libxml2-utils
           clang libclang-rt-14-dev libeigen3-dev survex
           desktop-file-utils appstream lintian man-db dpkg-dev file)
 missing=()

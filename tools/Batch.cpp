@@ -4,6 +4,7 @@
 #include "model/SurveyReader.h"
 #include "model/SurveyWriter.h"
 #include "plot/HPGLWriter.h"
+#include "plot/PaperLayout.h"
 #include "reduction/AdjustmentReport.h"
 #include "reduction/Loops.h"
 #include "reduction/Processing.h"
@@ -48,11 +49,19 @@ const char* const kUsage =
     "  --svg OUT.svg        the same view as an SVG drawing\n"
     "  --pdf OUT.pdf        the same view as a PDF page\n"
     "  --size WxH           picture size in pixels (default 1600x1000)\n"
+    "  --paper SHEET        draw --svg and --pdf on paper (A4, A3, A2, A1, A0 or letter) with\n"
+    "                       frame, scale bar, north arrow and title block; a map larger than\n"
+    "                       the sheet becomes an index sheet and numbered sheets (PDF only)\n"
+    "  --landscape          the sheet turned on its side\n"
+    "  --scale N            draw at 1:N (default: the round scale that fits one sheet)\n"
+    "  --margin MM          unprinted border of the sheet (default 10)\n"
+    "  --progress           report how far each drawing has come on standard error\n"
 #endif
     "  --rotation DEG       turn of the view (default 0)\n"
     "  --tilt DEG           tilt of the view (default -90, the plan; 0 an elevation)\n"
     "  --labels --walls --stations --grid --scans\n"
     "                       draw station names, walls, station symbols, the grid, scans\n"
+    "  --no-overlap         leave out station names that would overprint others\n"
     "  --quiet              print no summary\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
@@ -72,6 +81,7 @@ struct Options {
     bool Hpgl = false;
     std::optional<std::string> PngOut, SvgOut, PdfOut;
     TPngOptions Png; // the view of every drawing output
+    bool Progress = false;
 };
 
 bool ParseInt(const std::string& s, int& v) {
@@ -148,6 +158,23 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
                 return "--size takes WIDTHxHEIGHT, each from 16 to 20000 pixels";
             o.Png.Width = w;
             o.Png.Height = h;
+        } else if (a == "--paper") {
+            TPaperSheet sheet;
+            if (!value(v) || !PaperSheetByName(v, sheet))
+                return "--paper takes A4, A3, A2, A1, A0 or letter";
+            o.Png.Paper = v;
+        } else if (a == "--landscape") {
+            o.Png.Landscape = true;
+        } else if (a == "--scale") {
+            if (!value(v) || !ParseDouble(v, o.Png.Scale) || !(o.Png.Scale >= 1) ||
+                !(o.Png.Scale <= 1e7))
+                return "--scale takes the N of 1:N, from 1 to 10000000";
+        } else if (a == "--margin") {
+            if (!value(v) || !ParseDouble(v, o.Png.MarginMm) || !(o.Png.MarginMm >= 0) ||
+                !(o.Png.MarginMm <= 50))
+                return "--margin takes millimetres from 0 to 50";
+        } else if (a == "--progress") {
+            o.Progress = true;
 #endif
         } else if (a == "--rotation") {
             if (!value(v) || !ParseDouble(v, o.Png.Rotation) || !std::isfinite(o.Png.Rotation))
@@ -165,6 +192,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             o.Png.Grid = true;
         } else if (a == "--scans") {
             o.Png.Scans = true;
+        } else if (a == "--no-overlap") {
+            o.Png.NoOverlap = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
         } else if (o.File.empty()) {
@@ -297,6 +326,9 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
 
 #ifdef KV_HAVE_PNG
+    o.Png.Date = clock->Now();
+    if (o.Progress)
+        o.Png.Progress = &err;
     using TExporter = bool (*)(const TKviste&, const TSummaryValues&, const TPngOptions&,
                                const std::string&, std::string&);
     const std::pair<const std::optional<std::string>*, TExporter> drawings[] = {

@@ -1,6 +1,7 @@
 // PNG export through the same view arithmetic and drawing pass as the plot window.
 #include "PngExport.h"
 
+#include "plot/PaperLayout.h"
 #include "plot/PlotRender.h"
 #include "plot/QtCanvas.h"
 
@@ -16,12 +17,20 @@
 void SetPngView(TPlotView& view, const TKviste& cave, const TSummaryValues& summary,
                 const TPngOptions& options) {
     InitPlotparameters(view);
-    SetViewPort(view, 0, 0, options.Width, options.Height, summary);
+    (void)summary;
+    // The whole picture is the viewport, so the fitted cave sits in its middle.
+    SetSurfaceArea(view, options.Width, options.Height);
     view.RotAngle = std::fmod(options.Rotation, 360);
     if (view.RotAngle < 0)
         view.RotAngle += 360;
     view.TiltAngle = std::clamp(options.Tilt, -90.0, 90.0);
-    FitToPage(view, cave);
+    // Centred on what is drawn, walls included, with 5 % to spare each way.
+    const TViewLimits e = DrawingExtent(cave, view, options.Walls);
+    const double cx = (e.West + e.East) / 2, cy = (e.South + e.North) / 2;
+    const double w = std::max(e.East - e.West, kMinViewExtent) * 1.1 / 2;
+    const double h = std::max(e.North - e.South, kMinViewExtent) * 1.1 / 2;
+    view.Limits = {cx - w, cx + w, cy - h, cy + h};
+    KeepProportions(view);
 }
 
 bool CheckPngOptions(const TPngOptions& options, std::string& reason) {
@@ -62,22 +71,8 @@ bool ExportPng(const TKviste& cave, const TSummaryValues& summary, const TPngOpt
     TPlotColorTable colors;
     SetPlotColors(colors);
 
-    // The pass writes ScreenPos and nothing else: those are put back afterwards, so the
-    // caller's cave stays as it was without copying a large survey.
-    auto& drawn = const_cast<TKviste&>(cave);
-    struct TKeepScreenPos {
-        TKviste& Cave;
-        std::vector<TScreenPoint> Saved;
-        explicit TKeepScreenPos(TKviste& c) : Cave(c) {
-            Saved.reserve(c.Lines.size());
-            for (const Tdatalinje& l : c.Lines)
-                Saved.push_back(l.ScreenPos);
-        }
-        ~TKeepScreenPos() {
-            for (std::size_t i = 0; i < Saved.size() && i < Cave.Lines.size(); ++i)
-                Cave.Lines[i].ScreenPos = Saved[i];
-        }
-    } keep(drawn);
+    TKeepScreenPos keep(cave);
+    TKviste& drawn = keep.Cave();
     const TStationIndex index(drawn);
     QImage image(options.Width, options.Height, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -88,6 +83,7 @@ bool ExportPng(const TKviste& cave, const TSummaryValues& summary, const TPngOpt
         SetToPCParams(view, v.West, v.South, v.East, v.North);
         ClearPlotScreen(canvas, view);
         TPlotPass pass{canvas, drawn, view, sw, colors, index};
+        pass.HideOverlappingLabels = options.NoOverlap;
         PlottPolygon(pass);
         if (sw.ShowGrid)
             TegnGrid(canvas, view, colors, v.West, v.North, v.East, v.South);

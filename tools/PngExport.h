@@ -6,7 +6,9 @@
 #include "reduction/Reduction.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 struct TPngOptions {
     int Width = 1600; // pixels
@@ -18,6 +20,14 @@ struct TPngOptions {
     bool Stations = false;
     bool Grid = false;
     bool Scans = false;
+    bool NoOverlap = false; // leave out names that would overprint others
+    // SVG and PDF on paper: a sheet name (A4 ... A0, letter) or empty for the picture size.
+    std::string Paper;
+    bool Landscape = false;
+    double Scale = 0; // 1:Scale; 0 fits the cave
+    double MarginMm = 10;
+    std::string Date;                 // of the title block
+    std::ostream* Progress = nullptr; // shares done are reported here when set
 };
 
 struct TPlotView;
@@ -34,6 +44,28 @@ bool ExportPng(const TKviste& cave, const TSummaryValues& summary, const TPngOpt
 // there is none yet (null when there is).
 bool CheckPngOptions(const TPngOptions& options, std::string& reason);
 std::unique_ptr<QGuiApplication> EnsureGuiApplication();
+
+// The pass writes the lines' ScreenPos and nothing else: they are put back afterwards, so a
+// drawing leaves the caller's cave as it was without copying a large survey.
+class TKeepScreenPos {
+public:
+    explicit TKeepScreenPos(const TKviste& c) : cave_(const_cast<TKviste&>(c)) {
+        saved_.reserve(cave_.Lines.size());
+        for (const Tdatalinje& l : cave_.Lines)
+            saved_.push_back(l.ScreenPos);
+    }
+    ~TKeepScreenPos() {
+        for (std::size_t i = 0; i < saved_.size() && i < cave_.Lines.size(); ++i)
+            cave_.Lines[i].ScreenPos = saved_[i];
+    }
+    TKeepScreenPos(const TKeepScreenPos&) = delete;
+    TKeepScreenPos& operator=(const TKeepScreenPos&) = delete;
+    TKviste& Cave() { return cave_; }
+
+private:
+    TKviste& cave_;
+    std::vector<TScreenPoint> saved_;
+};
 
 // The display switches the options ask for; the batch's plotter files use them too.
 inline TPlotSwitches PngSwitches(const TPngOptions& options) {

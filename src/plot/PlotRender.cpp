@@ -227,6 +227,8 @@ void PlottPolygon(TPlotPass& pass) {
         known = nullptr;
     constexpr std::int32_t kAhead = 16; // lookups started early hide the memory's latency
     for (std::int32_t i = 2; i <= cave.LineCount; ++i) {
+        if (pass.Progress && (i & 0x3FFF) == 0 && !pass.Progress(double(i) / cave.LineCount))
+            return;
         Tdatalinje& line = cave.Lines[static_cast<std::size_t>(i)];
         if (!known && i + kAhead <= cave.LineCount)
             pass.Index.Prefetch(cave.Lines[static_cast<std::size_t>(i + kAhead)].FromName);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One plot window's display switches.
@@ -68,6 +69,8 @@ struct TPlotPass {
     // Symbols left out for speed: each station's ScreenPos is still set as its symbol would
     // set it, so that hit tests and clipping see the same points.
     bool StationPositionsOnly = false;
+    // Told the share of lines done every few thousand lines; false ends the pass there.
+    std::function<bool(double)> Progress = nullptr;
 };
 // The first line ending at each line's FromName, 0 where none does (entry 0 unused).
 std::vector<std::int32_t> FromLines(const TKviste& cave, const TStationIndex& index);

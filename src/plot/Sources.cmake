@@ -3,6 +3,7 @@ list(APPEND KV_CORE_SOURCES
   plot/PlotRender.cpp
   plot/PlotInteraction.cpp
   plot/HPGLWriter.cpp
+  plot/PaperLayout.cpp
   plot/ClipPolygonFile.cpp
   plot/ClipPolyInteraction.cpp
 )

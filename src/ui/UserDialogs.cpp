@@ -164,9 +164,9 @@ QString ScriptedDialogs::OpenFileName(const QString& caption, const QString& /*d
     return FileNames.isEmpty() ? QString() : FileNames.takeFirst();
 }
 
-QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& /*dir*/,
+QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& dir,
                                       const QString& /*filter*/) {
-    Asked.append({"SaveFileName", caption, {}});
+    Asked.append({"SaveFileName", caption, {dir}});
     return FileNames.isEmpty() ? QString() : FileNames.takeFirst();
 }
 

@@ -66,7 +66,7 @@ public:
         QString Kind; // "Notice", "Warning", "Report", "YesNo", "YesNoCancel", "TextInput",
                       // "OpenFileName", "SaveFileName", "Colour", "Font", "Beep"
         QString Text;
-        QStringList Lines; // of a report
+        QStringList Lines; // of a report; the offered directory or name of a save
     };
 
     QList<QString> FileNames; // for OpenFileName and SaveFileName; "" cancels

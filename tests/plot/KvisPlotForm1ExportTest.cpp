@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,6 +128,7 @@ private slots:
 
     void svgAndPdfOfTheCurrentView() {
         dialogs.FileNames = {File("view"), File("view.pdf"), "", File("gone/x.svg")};
+        dialogs.TextAnswers = {"Window", "window", "Window"};
         form->findChild<QAction*>("ExportSVG1")->trigger();
         const std::string svg = Bytes(File("view.svg"));
         QVERIFY(svg.find("<svg") != std::string::npos);
@@ -138,6 +140,36 @@ private slots:
         form->findChild<QAction*>("ExportSVG1")->trigger();
         QCOMPARE(dialogs.TextsOf("Warning").size(), 1);
         QVERIFY(dialogs.TextsOf("Warning")[0].startsWith("Could NOT write " + File("gone/x.svg")));
+    }
+
+    // F10 and the exports say in the status bar what they wrote; the save boxes offer the
+    // survey's name with the drawing's extension.
+    void statusBarNamesTheFilesWritten() {
+        QTest::keyClick(form, Qt::Key_F2); // grid on: three files
+        QTest::keyClick(form, Qt::Key_F10);
+        const QString f10 = form->statusBar()->currentMessage();
+        for (const char* file : {"prove.plt", "proveRM.plt", "Rutenett.plt"})
+            QVERIFY2(f10.contains(File(file)), qPrintable(f10));
+
+        dialogs.FileNames = {File("kart.pdf")};
+        dialogs.TextAnswers = {"A4 landscape 1:200"};
+        form->findChild<QAction*>("ExportPDF1")->trigger();
+        const auto saves = dialogs.Asked.back().Kind == "TextInput"
+                               ? dialogs.Asked[dialogs.Asked.size() - 2]
+                               : dialogs.Asked.back();
+        QCOMPARE(saves.Kind, QString("SaveFileName"));
+        QCOMPARE(saves.Lines.value(0), File("prove.pdf"));
+        QVERIFY(dialogs.TextsOf("Warning").isEmpty());
+        QCOMPARE(Bytes(File("kart.pdf")).substr(0, 5), std::string("%PDF-"));
+        QCOMPARE(form->statusBar()->currentMessage(), "Wrote " + File("kart.pdf"));
+
+        // A sheet the program does not know is refused before anything is written.
+        dialogs.FileNames = {File("feil.svg")};
+        dialogs.TextAnswers = {"B5 1:200"};
+        form->findChild<QAction*>("ExportSVG1")->trigger();
+        QCOMPARE(dialogs.TextsOf("Warning").size(), 1);
+        QVERIFY(dialogs.TextsOf("Warning")[0].contains("B5"));
+        QVERIFY(!QFile::exists(File("feil.svg")));
     }
 };
 
