@@ -6,15 +6,18 @@
 #include "reduction/NetworkAdjustment.h"
 #include "reduction/Reduction.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 inline constexpr const char* kAdjustmentReportExt = ".lsq";
 
-// The report: settings, network figures, every traverse, flagged traverses and suspects.
+// The report: settings, network figures, every traverse, flagged loops and suspects. With
+// shots left out, withEveryShot is the adjustment without leaving them out, for comparison.
 std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& adjustment,
                                  const TAdjustmentSettings& settings, const std::string& dataFile,
-                                 const TextClock& clock);
+                                 const TextClock& clock,
+                                 const TAdjustment* withEveryShot = nullptr);
 
 // "A012 A013: compass about 10.0 degrees off".
 std::string SuspectText(const TKviste& cave, const TSuspect& suspect);
@@ -25,6 +28,12 @@ struct TAdjustmentRun {
     std::string ReportFile;               // the ".lsq" beside the data file
     std::vector<std::string> WriteErrors; // the report or a listing that could not be written
     TAdjustment Adjustment;
+    // With shots left out: the figures with every shot, to see what leaving them out did.
+    struct TFigures {
+        double ChiSquare = 0;
+        std::int64_t DegreesOfFreedom = 0;
+    };
+    std::optional<TFigures> WithEveryShot;
 };
 
 // Adjusts, moves the stations, recomputes the statistics, writes the listings again and the

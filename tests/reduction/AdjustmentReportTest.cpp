@@ -89,7 +89,8 @@ TEST(AdjustmentReport, FailedRunChangesNothingAndWritesNothing) {
     TSummaryValues summary;
     const TAdjustmentRun run = RunAdjustment(net.Cave, summary, zero, dir.File("n.grt"), kClock);
     EXPECT_FALSE(run.Ok);
-    EXPECT_NE(run.Message.find("standard deviation of zero"), std::string::npos) << run.Message;
+    EXPECT_NE(run.Message.find("tape standard deviation must be above 0"), std::string::npos)
+        << run.Message;
     EXPECT_FALSE(FileExists(dir.File("n.lsq")));
     EXPECT_FALSE(FileExists(dir.File("n.krt")));
     for (int i = 1; i <= before.LineCount; ++i)
