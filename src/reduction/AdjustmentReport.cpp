@@ -125,7 +125,8 @@ std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& a,
             continue;
         }
         if (loop.Suspects.empty())
-            Line(out, "    no single reading explains it (no candidate above the threshold)");
+            Line(out, "    no single reading on this loop explains it (no candidate above the "
+                      "threshold)");
         for (std::size_t c = 0; c < loop.Suspects.size(); ++c) {
             const TSuspect& s = loop.Suspects[c];
             Line(out, "    " + std::to_string(c + 1) + ". " + SuspectText(cave, s) + "  (line " +

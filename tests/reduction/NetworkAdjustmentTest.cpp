@@ -538,3 +538,26 @@ TEST(NetworkAdjustment, VarianceFactorInWords) {
     EXPECT_EQ(VarianceFactorText(9), "the standard deviations are about 3.0 times too small "
                                      "for this survey");
 }
+
+// Three equal shots in a straight line: a tape blunder on any one of them moves the loop alike,
+// so the three are listed as not to be told apart, each with the full size.
+TEST(NetworkAdjustment, EqualCandidatesCannotBeToldApart) {
+    TKviste cave = MakeCave({{"A", "A", 0, 0, 0},
+                             {"A", "B", 0, 0, 10},
+                             {"B", "C", 0, 0, 18}, // 8 m too long
+                             {"C", "D", 0, 0, 10},
+                             {"D", "E", 90, 0, 10},
+                             {"E", "F", 180, 0, 30},
+                             {"F", "A", 270, 0, 10}});
+    Reduce(cave);
+    const TAdjustment a = AdjustNetwork(cave, {});
+    ASSERT_TRUE(a.Ok) << a.Message;
+    ASSERT_EQ(a.FlaggedLoops.size(), 1u);
+    const TFlaggedLoop& loop = a.FlaggedLoops[0];
+    ASSERT_EQ(loop.Suspects.size(), 3u);
+    for (const TSuspect& s : loop.Suspects) {
+        EXPECT_EQ(s.Reading, TReading::Tape);
+        EXPECT_TRUE(s.CannotTellApart);
+        EXPECT_NEAR(s.Change, 8, 0.2);
+    }
+}
