@@ -5,6 +5,7 @@
 #include "reduction/Processing.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -209,4 +210,24 @@ TAdjustmentRun RunAdjustment(TKviste& cave, TSummaryValues& summary,
                                   reason, false))
         run.WriteErrors.push_back(run.ReportFile + ": " + reason);
     return run;
+}
+
+TLegMisclosures LegMisclosures(const TKviste& cave, const TAdjustment& a) {
+    TLegMisclosures legs;
+    legs.NormalisedError.assign(cave.Lines.size(), std::numeric_limits<double>::quiet_NaN());
+    legs.Suspect.assign(cave.Lines.size(), false);
+    for (const TTraverse& t : a.Traverses)
+        if (t.OnLoop)
+            for (const std::int32_t line : t.Lines)
+                if (static_cast<std::size_t>(line) < legs.NormalisedError.size())
+                    legs.NormalisedError[static_cast<std::size_t>(line)] = t.NormalisedError;
+    for (const TSuspect& s : a.Suspects)
+        if (static_cast<std::size_t>(s.Line) < legs.Suspect.size())
+            legs.Suspect[static_cast<std::size_t>(s.Line)] = true;
+    return legs;
+}
+
+TLegMisclosures& LastLegMisclosures() {
+    static TLegMisclosures legs;
+    return legs;
 }

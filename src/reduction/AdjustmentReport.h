@@ -6,6 +6,7 @@
 #include "reduction/NetworkAdjustment.h"
 #include "reduction/Reduction.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& adjustm
 
 // "A012 A013: compass about 10.0 degrees off".
 std::string SuspectText(const TKviste& cave, const TSuspect& suspect);
+
+// Per shot line of the cave: the normalised error of its traverse (NaN where no loop runs), and
+// whether it holds a suspect. The plot's misclosure colours.
+struct TLegMisclosures {
+    std::string File;            // the survey they belong to
+    std::uint64_t Generation = 0; // counts the adjustments, so a view knows when to refresh
+    std::vector<double> NormalisedError;
+    std::vector<bool> Suspect;
+    bool Fits(const TKviste& cave, const std::string& file) const {
+        return !NormalisedError.empty() && File == file &&
+               NormalisedError.size() == cave.Lines.size();
+    }
+};
+TLegMisclosures LegMisclosures(const TKviste& cave, const TAdjustment& adjustment);
+// The last adjustment of the program's cave, kept for the plot.
+TLegMisclosures& LastLegMisclosures();
 
 struct TAdjustmentRun {
     bool Ok = false;

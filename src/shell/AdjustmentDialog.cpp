@@ -178,6 +178,10 @@ bool RunLeastSquaresAdjustment(QWidget* parent) {
         Dialogs().Warning("Least squares adjustment failed: " + DecodeWindows1252(run.Message));
         return false;
     }
+    TLegMisclosures legs = LegMisclosures(Cave, run.Adjustment);
+    legs.File = CurrentFile;
+    legs.Generation = LastLegMisclosures().Generation + 1;
+    LastLegMisclosures() = std::move(legs);
     // The suspects of a run with every shot are the ones worth leaving out next time; a run
     // that already leaves some out keeps the list it was chosen from.
     if (asked->Excluded.empty()) {

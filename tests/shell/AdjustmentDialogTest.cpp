@@ -187,6 +187,52 @@ private slots:
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(report.readAll(), text);
     }
+
+    // View > Misclosure Colours: refused with a notice before an adjustment; after one the
+    // flagged loop is red, the clean parts blue, and the key is drawn in the corner.
+    void plotColoursLegsByMisclosure() {
+        const QByteArray square =
+            "Firkant\r\n;\r\n;\r\n360.00 360.00   0.00   1.00\r\n  0.00   0.00   0.00\r\n"
+            "A001 A001   0.00   0.00   0.00   0.00   0.00   0.00   0.00\r\n"
+            "A001 A002   0.00   0.00  30.00   0.00   0.00   0.00   0.00\r\n"
+            "A002 A003  90.00   0.00  30.00   0.00   0.00   0.00   0.00\r\n"
+            "A003 A004 200.00   0.00  30.00   0.00   0.00   0.00   0.00\r\n"
+            "A004 A001 270.00   0.00  30.00   0.00   0.00   0.00   0.00\r\n"
+            "A001 A005 180.00   0.00  30.00   0.00   0.00   0.00   0.00\r\n"
+            "A005 A006  90.00   0.00  30.00   0.00   0.00   0.00   0.00\r\n"
+            "A006 A001 315.00   0.00  42.43   0.00   0.00   0.00   0.00\r\n";
+        WriteBytes(Path("sq.grt"), square);
+        form_->resize(900, 700);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->ProcessFile(Path("sq.grt"));
+        form_->findChild<QAction*>("PlotCaveBtn")->trigger();
+        auto* plot = form_->findChild<TKvisPlotForm1*>();
+        QVERIFY(plot);
+        QAction* colours = plot->findChild<QAction*>("MisclosureColours1");
+        QVERIFY(colours);
+        colours->trigger();
+        QVERIFY(!colours->isChecked());
+        QCOMPARE(dialogs_.TextsOf("Notice").size(), 1);
+
+        TAdjustmentDialog::SetAnswerer([](TAdjustmentDialog&) { return true; });
+        Adjust();
+        colours->trigger();
+        QVERIFY(colours->isChecked());
+        QCOMPARE(dialogs_.TextsOf("Notice").size(), 1);
+        const QImage image = plot->Surface->Image;
+        int red = 0, blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60 ? 1 : 0;
+                blue += qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 120 ? 1 : 0;
+            }
+        QVERIFY2(red > 50, qPrintable(QString::number(red)));
+        QVERIFY2(blue > 50, qPrintable(QString::number(blue)));
+        // The key's colour bar starts in the top left corner, blue.
+        QVERIFY(qBlue(image.pixel(10, 8 + 20)) > 200);
+    }
 };
 
 QTEST_MAIN(AdjustmentDialogTest)
