@@ -23,8 +23,10 @@ namespace {
 using Eigen::Matrix3d;
 using Eigen::Vector3d;
 
-// Flagged loops searched for blunders; each costs a few thousand evaluations per shot.
+// Flagged loops searched for blunders, worst first, and the shots on them: each shot costs some
+// three hundred evaluations of the drop, so a survey flagged everywhere stays bounded.
 constexpr std::size_t kMaxSearchedLoops = 1000;
+constexpr std::size_t kMaxSearchedShots = 200000;
 // A candidate must explain its loop: its drop significant for one degree of freedom (3.3
 // standard deviations) and what remains of the loop no worse than two degrees of freedom allow
 // at the same level.
@@ -824,9 +826,12 @@ void Solver::FindSuspects() {
     out_.SearchFactor =
         restFreedom > 0 ? std::max(1.0, rest / static_cast<double>(restFreedom)) : 1.0;
 
+    std::size_t shots = 0;
     for (std::size_t k = 0; k < out_.FlaggedLoops.size(); ++k) {
         TFlaggedLoop& loop = out_.FlaggedLoops[k];
-        if (k >= kMaxSearchedLoops) {
+        for (const std::int32_t t : loop.Traverses)
+            shots += out_.Traverses[t].Lines.size();
+        if (k >= kMaxSearchedLoops || (k > 0 && shots > kMaxSearchedShots)) {
             loop.Analysed = false;
             ++out_.FlaggedNotAnalysed;
             continue;
