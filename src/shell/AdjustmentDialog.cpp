@@ -82,7 +82,6 @@ TAdjustmentDialog::TAdjustmentDialog(const TAdjustmentSettings& initial, QWidget
                          initial.Excluded.end();
         item->setCheckState(out ? Qt::Checked : Qt::Unchecked);
     }
-    SuspectList->setVisible(SuspectList->count() > 0);
     // Checking a suspect adds its line to the lines left out, unchecking takes it away.
     connect(SuspectList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         std::vector<std::int32_t> lines =
@@ -110,6 +109,8 @@ TAdjustmentDialog::TAdjustmentDialog(const TAdjustmentSettings& initial, QWidget
     if (SuspectList->count() > 0)
         layout->addWidget(new QLabel("Suspects of the last adjustment (check to leave out):"));
     layout->addWidget(SuspectList);
+    if (SuspectList->count() == 0)
+        SuspectList->hide();
     layout->addWidget(ButtonBox);
 }
 

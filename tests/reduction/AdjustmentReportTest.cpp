@@ -68,6 +68,11 @@ TEST(AdjustmentReport, RunMovesStationsWritesListingsAndNamesTheBlunder) {
     EXPECT_NE(report.find(suspect), std::string::npos) << report;
     EXPECT_NE(report.find("FLAGGED"), std::string::npos);
     EXPECT_NE(report.find("Traverses flagged:"), std::string::npos);
+    // The scale of the data in words, and the suspects under their loop with their scores.
+    EXPECT_NE(report.find("Variance factor:          "), std::string::npos);
+    EXPECT_NE(report.find("(the standard deviations "), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\n  Loop 1: traverse"), std::string::npos) << report;
+    EXPECT_NE(report.find(", score "), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n"), std::string::npos);
 
     // The listings follow the moved stations; the loop correction's files are not written.
