@@ -74,6 +74,7 @@ TAdjustmentDialog::TAdjustmentDialog(const TAdjustmentSettings& initial, QWidget
     ExcludeEdit->setPlaceholderText("shot lines, such as 12, 40");
     SuspectList = new QListWidget;
     SuspectList->setObjectName("SuspectList");
+    SuspectList->setMinimumWidth(480); // a suspect's line reads whole
     for (const TSuspectChoice& choice : AdjustmentSuspects()) {
         auto* item = new QListWidgetItem(choice.Text, SuspectList);
         item->setData(Qt::UserRole, choice.Line);

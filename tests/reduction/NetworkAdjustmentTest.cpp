@@ -561,3 +561,42 @@ TEST(NetworkAdjustment, EqualCandidatesCannotBeToldApart) {
         EXPECT_NEAR(s.Change, 8, 0.2);
     }
 }
+
+// A ring between two junctions (each with a bridge to another part) is two traverses in
+// series: one statistic, flagged together, and a tape blunder on either side is found.
+TEST(NetworkAdjustment, TraversesInSeriesAreFlaggedAndSearchedTogether) {
+    const std::map<std::string, TVec3> at = {
+        {"A", {0, 0, 0}},    {"B", {0, 10, 0}},     {"C", {10, 10, 1}},    {"R1", {30, 10, 0}},
+        {"R2", {30, 20, 0}}, {"R3", {40.4, 26, 1}}, {"R4", {40.4, 14, 0}}, {"Q1", {60, 26, 0}},
+        {"Q2", {60, 36, 0}}, {"Q3", {70, 36, 1}}};
+    const std::vector<std::pair<std::string, std::string>> shots = {
+        {"A", "A"},   {"A", "B"},   {"B", "C"},   {"C", "A"},   {"C", "R1"},
+        {"R1", "R2"}, {"R2", "R3"}, {"R3", "R4"}, {"R4", "R1"}, {"R3", "Q1"},
+        {"Q1", "Q2"}, {"Q2", "Q3"}, {"Q3", "Q1"}};
+    TKviste cave;
+    cave.Lines.resize(shots.size() + 1);
+    cave.LineCount = static_cast<int>(shots.size());
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+        Tdatalinje& l = cave.Lines[k + 1];
+        l.FromName = str4(shots[k].first);
+        l.ToName = str4(shots[k].second);
+        SetReadings(l, at.at(shots[k].first), at.at(shots[k].second));
+    }
+    for (const int blundered : {7, 9}) { // R2 R3 on one side, R4 R1 on the other
+        TKviste c = cave;
+        c.Lines[blundered].Length += 10;
+        Reduce(c);
+        const TAdjustment a = AdjustNetwork(c, {});
+        ASSERT_TRUE(a.Ok) << a.Message;
+        ASSERT_FALSE(a.FlaggedLoops.empty());
+        const TFlaggedLoop& loop = a.FlaggedLoops.front();
+        EXPECT_EQ(loop.Traverses.size(), 2u);
+        ASSERT_FALSE(loop.Suspects.empty());
+        EXPECT_EQ(loop.Suspects[0].Line, blundered);
+        EXPECT_EQ(loop.Suspects[0].Reading, TReading::Tape);
+        EXPECT_NEAR(loop.Suspects[0].Change, 10, 0.5);
+        // A 60 degree turn of the 10 m shot before it closes the ring almost as well: in
+        // a flat loop the two cannot be told apart, and the report says so.
+        EXPECT_TRUE(loop.Suspects[0].CannotTellApart);
+    }
+}
