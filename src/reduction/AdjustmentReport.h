@@ -26,7 +26,7 @@ std::string SuspectText(const TKviste& cave, const TSuspect& suspect);
 // Per shot line of the cave: the normalised error of its traverse (NaN where no loop runs), and
 // whether it holds a suspect. The plot's misclosure colours.
 struct TLegMisclosures {
-    std::string File;            // the survey they belong to
+    std::string File;             // the survey they belong to
     std::uint64_t Generation = 0; // counts the adjustments, so a view knows when to refresh
     std::vector<double> NormalisedError;
     std::vector<bool> Suspect;
