@@ -42,8 +42,13 @@ const char* const kUsage =
     "                       Rutenett.plt\n"
     "  --adjust             adjust the network by least squares, move the stations, write the\n"
     "                       listings again and the report .lsq beside FILE\n"
-    "  --sd-tape M --sd-compass DEG --sd-clino DEG\n"
-    "                       standard deviations of the readings (0.10 m, 2.5, 2.5 degrees)\n"
+    "  --sd-tape M --sd-compass DEG --sd-clino DEG --sd-position M --sd-plumb DEG\n"
+    "                       standard deviations of the readings, of every shot's position and\n"
+    "                       of a plumbed shot's lean (0.05 m, 0.5, 0.5 degrees, 0.05 m, 0.25\n"
+    "                       degrees: the field's standard grade)\n"
+    "  --exclude LINE[,LINE...]\n"
+    "                       adjust with these shot lines left out (implies --adjust), to see\n"
+    "                       whether a suspect explains a misclosure\n"
 #ifdef KV_HAVE_PNG
     "  --png OUT.png        draw the fitted view of the cave into a PNG picture\n"
     "  --svg OUT.svg        the same view as an SVG drawing\n"
@@ -129,14 +134,31 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             o.Hpgl = true;
         } else if (a == "--adjust") {
             o.Adjust = true;
-        } else if (a == "--sd-tape" || a == "--sd-compass" || a == "--sd-clino") {
-            double& sd = a == "--sd-tape"      ? o.Sd.SdTape
-                         : a == "--sd-compass" ? o.Sd.SdCompass
-                                               : o.Sd.SdClino;
+        } else if (a == "--sd-tape" || a == "--sd-compass" || a == "--sd-clino" ||
+                   a == "--sd-position" || a == "--sd-plumb") {
+            double& sd = a == "--sd-tape"       ? o.Sd.SdTape
+                         : a == "--sd-compass"  ? o.Sd.SdCompass
+                         : a == "--sd-clino"    ? o.Sd.SdClino
+                         : a == "--sd-position" ? o.Sd.SdPosition
+                                                : o.Sd.SdPlumb;
             if (!value(v) || !ParseDouble(v, sd))
                 return a + " needs a number";
             if (const std::string problem = CheckAdjustmentSettings(o.Sd); !problem.empty())
                 return a + ": " + problem;
+        } else if (a == "--exclude") {
+            if (!value(v))
+                return "--exclude needs shot line numbers, such as 12 or 12,40";
+            for (std::size_t at = 0; at <= v.size();) {
+                const std::size_t comma = std::min(v.find(',', at), v.size());
+                int line = 0;
+                if (!ParseInt(v.substr(at, comma - at), line))
+                    return "--exclude takes shot line numbers separated by commas, such as "
+                           "12 or 12,40 (not " +
+                           v + ")";
+                o.Sd.Excluded.push_back(line);
+                at = comma + 1;
+            }
+            o.Adjust = true;
 #ifdef KV_HAVE_PNG
         } else if (a == "--png") {
             if (!value(v))
@@ -354,7 +376,15 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
             const TAdjustment& adj = adjusted->Adjustment;
             out << "  adjusted:       " << adj.Stations << " stations, chi-square "
                 << FormatReal(adj.ChiSquare, 0, 2) << " with " << adj.DegreesOfFreedom
-                << " degrees of freedom, " << adj.Suspects.size() << " suspects\n";
+                << " degrees of freedom, " << adj.FlaggedLoops.size() << " flagged loops, "
+                << adj.Suspects.size() << " suspects\n";
+            if (adj.DegreesOfFreedom > 0)
+                out << "  variance factor: " << FormatReal(adj.VarianceFactor, 0, 3) << " ("
+                    << VarianceFactorText(adj.VarianceFactor) << ")\n";
+            if (adjusted->WithEveryShot)
+                out << "  with every shot: chi-square "
+                    << FormatReal(adjusted->WithEveryShot->ChiSquare, 0, 2) << " with "
+                    << adjusted->WithEveryShot->DegreesOfFreedom << " degrees of freedom\n";
             out << "  report:         " << adjusted->ReportFile << "\n";
         }
     }

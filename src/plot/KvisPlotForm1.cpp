@@ -5,6 +5,7 @@
 #include "plot/HPGLWriter.h"
 #include "plot/QtCanvas.h"
 #include "profile/ProfileCore.h"
+#include "reduction/AdjustmentReport.h"
 #include "reduction/ReductionState.h"
 #include "ui/EscapeLineEdit.h"
 #include "ui/UserDialogs.h"
@@ -216,8 +217,11 @@ void TKvisPlotForm1::BuildMenus() {
     OverlappingNames1 = NewAction("OverlappingNames1", "&Overlapping Names",
                                   &TKvisPlotForm1::OverlappingNames1Click, true);
     OverlappingNames1->setChecked(true);
-    for (QAction* a : {Labels1, HVNO1, CrossSections1, Grid1, NoCenterLines1, Stations1,
-                       CommentedStations1, PhotoStations1, OverlappingNames1, FindStation1})
+    MisclosureColours1 = NewAction("MisclosureColours1", "&Misclosure Colours",
+                                   &TKvisPlotForm1::MisclosureColours1Click, true);
+    for (QAction* a :
+         {Labels1, HVNO1, CrossSections1, Grid1, NoCenterLines1, Stations1, CommentedStations1,
+          PhotoStations1, OverlappingNames1, MisclosureColours1, FindStation1})
         View1->addAction(a);
     connect(View1, &QMenu::aboutToShow, this, &TKvisPlotForm1::View1Click);
 
@@ -635,7 +639,16 @@ void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool
         pass.HideOverlappingLabels = !OverlappingNames1->isChecked();
         pass.FromLines = fromLines;
         pass.StationPositionsOnly = Switches.ShowStations && !switches.ShowStations;
+        const TLegMisclosures& legs = LastLegMisclosures();
+        if (MisclosureColours1->isChecked() && legs.Fits(Cave, CurrentFile)) {
+            if (legGeneration_ != legs.Generation)
+                legColouring_ = MisclosureColouring(legs.NormalisedError, legs.Suspect);
+            legGeneration_ = legs.Generation;
+            pass.LegColouring = &legColouring_;
+        }
         PlottPolygon(pass);
+        if (pass.LegColouring)
+            DrawMisclosureLegend(canvas, 8, 8);
         if (withGrid && switches.ShowGrid) {
             const TViewLimits& v = View.Limits;
             TegnGrid(canvas, View, PlotColors, v.West, v.North, v.East, v.South);
@@ -644,6 +657,16 @@ void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool
     if (!clear)
         PlottClipPolyGoner();
     Surface->update();
+}
+
+void TKvisPlotForm1::MisclosureColours1Click() {
+    if (MisclosureColours1->isChecked() && !LastLegMisclosures().Fits(Cave, CurrentFile)) {
+        MisclosureColours1->setChecked(false);
+        Dialogs().Notice("The misclosure colours come from a least squares adjustment of this "
+                         "survey: run Loop Correction > Least Squares Adjustment first.");
+        return;
+    }
+    PlottKviste();
 }
 
 void TKvisPlotForm1::RedrawSwitch(bool withGrid, bool clear) {

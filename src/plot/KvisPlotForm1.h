@@ -135,6 +135,7 @@ public:
     void StatOKButtonClick();
     void Exit1Click();
     void OverlappingNames1Click();
+    void MisclosureColours1Click();
 
     // Exports of the view (KvisPlotForm1Export.cpp): the plotter files, SVG and PDF.
     void HPGLExport();
@@ -191,7 +192,8 @@ public:
 
     QAction *Labels1 = nullptr, *HVNO1 = nullptr, *CrossSections1 = nullptr, *Grid1 = nullptr,
             *NoCenterLines1 = nullptr, *Stations1 = nullptr, *CommentedStations1 = nullptr,
-            *PhotoStations1 = nullptr, *FindStation1 = nullptr, *OverlappingNames1 = nullptr;
+            *PhotoStations1 = nullptr, *FindStation1 = nullptr, *OverlappingNames1 = nullptr,
+            *MisclosureColours1 = nullptr;
     QAction *SimultaneousRotation1 = nullptr, *Setstep1 = nullptr;
     QAction *RotationAction = nullptr, *RotationStepAction = nullptr;
     std::array<QAction*, 6> RotationBarActions{}; // enabled only while rotation is on
@@ -270,6 +272,8 @@ private:
 
     TStationIndex index_;
     bool rotationBarOn_ = false; // set only by RotationBtn
+    TLegColouring legColouring_; // the misclosure view's, of LastLegMisclosures
+    std::uint64_t legGeneration_ = 0;
     bool viewSetUp_ = false;
     bool fitted_ = false;                 // the view is a fit: a resize fits again
     std::int32_t indexLines_ = -1;        // LineCount when index_ was built

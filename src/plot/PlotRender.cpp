@@ -148,14 +148,23 @@ void StationSymbol(TPlotPass& pass, const TPassState& st, std::int32_t i, const 
     line.ScreenPos = s;
 }
 
-void CentreLine(TPlotPass& pass, const TPassState& st, const Tdatalinje& line,
-                const TScreenPoint& from, const TScreenPoint& t, const TVec3& r) {
+void CentreLine(TPlotPass& pass, const TPassState& st, std::int32_t i, const TScreenPoint& from,
+                const TScreenPoint& t, const TVec3& r) {
     TPlotCanvas& c = pass.Canvas;
+    const Tdatalinje& line = pass.Cave.Lines[static_cast<std::size_t>(i)];
     if (st.Cull.Hidden(from, t))
         c.MoveTo(t.X, t.Y);
     else {
         const TPlotPen saved = c.Pen();
-        c.SetPen({line.Colour, line.PenStyle, line.PenWidth});
+        TPlotPen pen{line.Colour, line.PenStyle, line.PenWidth};
+        const TLegColouring* legs = pass.LegColouring;
+        if (legs && legs->Colours.size() == pass.Cave.Lines.size()) {
+            pen = {legs->Colours[static_cast<std::size_t>(i)], kPenSolid, 1};
+            if (legs->Marked.size() == legs->Colours.size() &&
+                legs->Marked[static_cast<std::size_t>(i)])
+                pen.Width = 3;
+        }
+        c.SetPen(pen);
         c.LineTo(t.X, t.Y);
         c.SetPen(saved);
     }
@@ -203,7 +212,7 @@ void PlottPolygon(TPlotPass& pass) {
         line.ScreenPos = t;
         if (line.Visible) {
             if (sw.ShowCentreLines)
-                CentreLine(pass, st, line, s, t, rt);
+                CentreLine(pass, st, 1, s, t, rt);
             if (sw.ShowLabels)
                 Label(pass, st, line.ToName, t, rt);
             if (sw.ShowStations)
@@ -253,7 +262,7 @@ void PlottPolygon(TPlotPass& pass) {
         if (pass.Sink)
             pass.Sink->PenUp(rf.X, rf.Y);
         if (sw.ShowCentreLines && from > 0)
-            CentreLine(pass, st, line, f, t, rt);
+            CentreLine(pass, st, i, f, t, rt);
         if (sw.ShowLabels)
             Label(pass, st, line.ToName, t, rt);
         if (sw.ShowStations)
@@ -546,4 +555,72 @@ TStatData GetStatData(const TKviste& cave, const TStationIndex& index) {
     // Without a single leg the start values of the extremes would show as a depth.
     st.Depth = st.Legs > 0 ? maxZ - minZ : 0;
     return st;
+}
+
+std::uint32_t MisclosureColour(double normalisedError) {
+    if (!std::isfinite(normalisedError))
+        return kMisclosureNoLoopColour;
+    struct Stop {
+        double At;
+        int R, G, B;
+    };
+    // Blue to 1, then green, yellow and red at 3: the flag limit.
+    static constexpr Stop kStops[] = {
+        {1, 40, 90, 255}, {5.0 / 3, 0, 200, 0}, {7.0 / 3, 240, 220, 0}, {3, 255, 0, 0}};
+    const double e = std::clamp(normalisedError, kStops[0].At, kStops[3].At);
+    std::size_t k = 0;
+    while (k + 2 < std::size(kStops) && e > kStops[k + 1].At)
+        ++k;
+    const Stop& a = kStops[k];
+    const Stop& b = kStops[k + 1];
+    const double f = (e - a.At) / (b.At - a.At);
+    const auto mix = [f](int x, int y) {
+        return static_cast<std::uint32_t>(std::lround(x + f * (y - x)));
+    };
+    return mix(a.R, b.R) | mix(a.G, b.G) << 8 | mix(a.B, b.B) << 16;
+}
+
+TLegColouring MisclosureColouring(const std::vector<double>& legErrors,
+                                  const std::vector<bool>& suspects) {
+    TLegColouring c;
+    c.Colours.reserve(legErrors.size());
+    for (const double e : legErrors)
+        c.Colours.push_back(MisclosureColour(e));
+    c.Marked = suspects;
+    c.Marked.resize(legErrors.size(), false);
+    return c;
+}
+
+void DrawMisclosureLegend(TPlotCanvas& canvas, int x, int y) {
+    const TPlotPen pen = canvas.Pen();
+    const TPlotBrush brush = canvas.Brush();
+    const std::uint32_t font = canvas.FontColour();
+    const int h = std::max(10, canvas.TextHeight("0"));
+    const int steps = 40, w = 4; // a bar of 160 pixels from 0 to 4
+    canvas.SetFontColour(kColourWhite);
+    canvas.TextOut(x, y, "Normalised error of the traverse");
+    const int bar = y + h + 4;
+    for (int k = 0; k < steps; ++k) {
+        const std::uint32_t colour = MisclosureColour(4.0 * (k + 0.5) / steps);
+        canvas.SetPen({colour, kPenSolid, 1});
+        canvas.SetBrush({colour, true});
+        canvas.Rectangle(x + k * w, bar, x + (k + 1) * w + 1, bar + h);
+    }
+    for (int v = 0; v <= 4; ++v) {
+        const std::string text = v == 4 ? "" : v == 3 ? "3 flagged" : std::to_string(v);
+        canvas.TextOut(x + v * steps * w / 4 - (v ? canvas.TextWidth(text) / 2 : 0), bar + h + 2,
+                       text);
+    }
+    const int grey = bar + 2 * h + 6;
+    canvas.SetPen({kMisclosureNoLoopColour, kPenSolid, 1});
+    canvas.SetBrush({kMisclosureNoLoopColour, true});
+    canvas.Rectangle(x, grey, x + 4 * w, grey + h);
+    canvas.TextOut(x + 5 * w, grey, "on no loop");
+    canvas.SetPen({kColourWhite, kPenSolid, 3});
+    canvas.MoveTo(x + steps * w / 2, grey + h / 2);
+    canvas.LineTo(x + steps * w / 2 + 4 * w, grey + h / 2);
+    canvas.TextOut(x + steps * w / 2 + 5 * w, grey, "suspect");
+    canvas.SetPen(pen);
+    canvas.SetBrush(brush);
+    canvas.SetFontColour(font);
 }

@@ -50,6 +50,21 @@ inline constexpr std::uint32_t kColourWhite = 0x00FFFFFF;
 // Outline of the start marker: the usual border colour of an active window.
 inline constexpr std::uint32_t kStartMarkerColour = 0x00B4B4B4;
 
+// Per-leg colours of a colouring mode such as the misclosure view: Colours[i] replaces line i's
+// own pen, and Marked lines are drawn three pixels wide. Used when it fits the cave's lines.
+struct TLegColouring {
+    std::vector<std::uint32_t> Colours;
+    std::vector<bool> Marked;
+};
+inline constexpr std::uint32_t kMisclosureNoLoopColour = 0x00808080;
+// Blue under 1, through green and yellow to red at 3 and above; not finite (no loop) grey.
+std::uint32_t MisclosureColour(double normalisedError);
+// Colours of legs by the normalised error of their traverses, suspects marked.
+TLegColouring MisclosureColouring(const std::vector<double>& legErrors,
+                                  const std::vector<bool>& suspects);
+// The key of the misclosure view, its top-left corner at (x, y): about 170 x 70 pixels.
+void DrawMisclosureLegend(TPlotCanvas& canvas, int x, int y);
+
 // Everything one drawing pass reads; it writes only the lines' ScreenPos.
 struct TPlotPass {
     TPlotCanvas& Canvas;
@@ -71,6 +86,7 @@ struct TPlotPass {
     bool StationPositionsOnly = false;
     // Told the share of lines done every few thousand lines; false ends the pass there.
     std::function<bool(double)> Progress = nullptr;
+    const TLegColouring* LegColouring = nullptr;
 };
 // The first line ending at each line's FromName, 0 where none does (entry 0 unused).
 std::vector<std::int32_t> FromLines(const TKviste& cave, const TStationIndex& index);

@@ -5,6 +5,7 @@
 #include "reduction/Processing.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -51,13 +52,27 @@ std::string SuspectText(const TKviste& cave, const TSuspect& s) {
 
 std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& a,
                                  const TAdjustmentSettings& settings, const std::string& dataFile,
-                                 const TextClock& clock) {
+                                 const TextClock& clock, const TAdjustment* withEveryShot) {
     std::string out;
     Line(out, "Least squares adjustment of " + cave.CaveName);
     Line(out, "File: " + dataFile + "   " + clock.Now());
     Line(out, "Standard deviations: tape " + FormatReal(settings.SdTape, 0, 3) + " m, compass " +
                   FormatReal(settings.SdCompass, 0, 2) + " degrees, clino " +
-                  FormatReal(settings.SdClino, 0, 2) + " degrees");
+                  FormatReal(settings.SdClino, 0, 2) + " degrees, position " +
+                  FormatReal(settings.SdPosition, 0, 3) + " m, plumb " +
+                  FormatReal(settings.SdPlumb, 0, 2) + " degrees");
+    if (!settings.Excluded.empty()) {
+        std::string left = "Shots left out: ";
+        for (std::size_t k = 0; k < settings.Excluded.size(); ++k) {
+            const std::int32_t n = settings.Excluded[k];
+            left += (k ? ", line " : "line ") + std::to_string(n);
+            if (n >= 1 && n <= cave.LineCount) {
+                const Tdatalinje& l = cave.Lines[static_cast<std::size_t>(n)];
+                left += " (" + l.FromName.str() + " " + l.ToName.str() + ")";
+            }
+        }
+        Line(out, left);
+    }
     Line(out, "");
     if (!a.Ok) {
         Line(out, "No adjustment: " + a.Message);
@@ -76,6 +91,13 @@ std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& a,
         chi += " (" + FormatReal(a.ChiSquare / static_cast<double>(a.DegreesOfFreedom), 0, 3) +
                " per degree)";
     Line(out, chi);
+    if (withEveryShot && withEveryShot->Ok)
+        Line(out, "With every shot:          chi-square " +
+                      FormatReal(withEveryShot->ChiSquare, 0, 2) + " with " +
+                      std::to_string(withEveryShot->DegreesOfFreedom) + " degrees of freedom");
+    if (a.DegreesOfFreedom > 0)
+        Line(out, "Variance factor:          " + FormatReal(a.VarianceFactor, 0, 3) + " (" +
+                      VarianceFactorText(a.VarianceFactor) + ")");
     std::int64_t flagged = 0;
     for (const TTraverse& t : a.Traverses)
         flagged += t.Flagged ? 1 : 0;
@@ -83,18 +105,39 @@ std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& a,
                   FormatReal(settings.FlagLimit, 0, 1) + ")");
     Line(out, "");
 
-    Line(out, "Suspected blunders, most likely first");
-    if (a.Suspects.empty())
+    Line(out, "Loops flagged:            " + std::to_string(a.FlaggedLoops.size()));
+    Line(out, "");
+    Line(out, "Suspected blunders by flagged loop, worst loop first (scores judged with a "
+              "variance factor of " +
+                  FormatReal(a.SearchFactor, 0, 2) + ")");
+    if (a.FlaggedLoops.empty())
         Line(out, "  none");
-    for (std::size_t k = 0; k < a.Suspects.size(); ++k) {
-        const TSuspect& s = a.Suspects[k];
-        Line(out, "  " + std::to_string(k + 1) + ". " + SuspectText(cave, s) + "  (line " +
-                      std::to_string(s.Line) + ", traverse " + std::to_string(s.Traverse + 1) +
-                      ", test " + FormatReal(std::sqrt(s.Statistic), 0, 1) + ")");
+    for (std::size_t k = 0; k < a.FlaggedLoops.size(); ++k) {
+        const TFlaggedLoop& loop = a.FlaggedLoops[k];
+        std::string head = "  Loop " + std::to_string(k + 1) + ": traverse";
+        head += loop.Traverses.size() > 1 ? "s" : "";
+        for (const std::int32_t t : loop.Traverses)
+            head += " " + std::to_string(t + 1);
+        head += ", statistic " + FormatReal(loop.Statistic, 0, 1) + " (normalised error " +
+                FormatReal(std::sqrt(loop.Statistic / 3), 0, 1) + ")";
+        Line(out, head);
+        if (!loop.Analysed) {
+            Line(out, "    not searched (beyond the search's limit of loops)");
+            continue;
+        }
+        if (loop.Suspects.empty())
+            Line(out, "    no single reading on this loop explains it (no candidate above the "
+                      "threshold)");
+        for (std::size_t c = 0; c < loop.Suspects.size(); ++c) {
+            const TSuspect& s = loop.Suspects[c];
+            Line(out, "    " + std::to_string(c + 1) + ". " + SuspectText(cave, s) + "  (line " +
+                          std::to_string(s.Line) + ", score " + FormatReal(s.Score, 0, 1) + ")" +
+                          (s.CannotTellApart ? "  cannot be told apart" : ""));
+        }
     }
     if (a.FlaggedNotAnalysed > 0)
-        Line(out, "  " + std::to_string(a.FlaggedNotAnalysed) +
-                      " more flagged traverses were not analysed");
+        Line(out,
+             "  " + std::to_string(a.FlaggedNotAnalysed) + " more flagged loops were not searched");
     Line(out, "");
 
     std::size_t bridges = 0;
@@ -145,6 +188,15 @@ TAdjustmentRun RunAdjustment(TKviste& cave, TSummaryValues& summary,
         run.Message = run.Adjustment.Message;
         return run;
     }
+    std::optional<TAdjustment> everyShot;
+    if (!settings.Excluded.empty()) {
+        TAdjustmentSettings all = settings;
+        all.Excluded.clear();
+        everyShot = AdjustNetwork(cave, all);
+        if (everyShot->Ok)
+            run.WithEveryShot =
+                TAdjustmentRun::TFigures{everyShot->ChiSquare, everyShot->DegreesOfFreedom};
+    }
     run.Ok = true;
     ApplyAdjustment(cave, run.Adjustment);
     ComputeStatistics(cave, summary);
@@ -152,10 +204,30 @@ TAdjustmentRun RunAdjustment(TKviste& cave, TSummaryValues& summary,
     std::string reason;
     if (run.ReportFile == dataFile)
         run.WriteErrors.push_back(run.ReportFile + ": is the survey data file itself");
-    else if (!WriteFileAtomically(
-                 run.ReportFile,
-                 AdjustmentReportText(cave, run.Adjustment, settings, dataFile, clock), reason,
-                 false))
+    else if (!WriteFileAtomically(run.ReportFile,
+                                  AdjustmentReportText(cave, run.Adjustment, settings, dataFile,
+                                                       clock, everyShot ? &*everyShot : nullptr),
+                                  reason, false))
         run.WriteErrors.push_back(run.ReportFile + ": " + reason);
     return run;
+}
+
+TLegMisclosures LegMisclosures(const TKviste& cave, const TAdjustment& a) {
+    TLegMisclosures legs;
+    legs.NormalisedError.assign(cave.Lines.size(), std::numeric_limits<double>::quiet_NaN());
+    legs.Suspect.assign(cave.Lines.size(), false);
+    for (const TTraverse& t : a.Traverses)
+        if (t.OnLoop)
+            for (const std::int32_t line : t.Lines)
+                if (static_cast<std::size_t>(line) < legs.NormalisedError.size())
+                    legs.NormalisedError[static_cast<std::size_t>(line)] = t.NormalisedError;
+    for (const TSuspect& s : a.Suspects)
+        if (static_cast<std::size_t>(s.Line) < legs.Suspect.size())
+            legs.Suspect[static_cast<std::size_t>(s.Line)] = true;
+    return legs;
+}
+
+TLegMisclosures& LastLegMisclosures() {
+    static TLegMisclosures legs;
+    return legs;
 }

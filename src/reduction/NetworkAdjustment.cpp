@@ -6,6 +6,7 @@
 #include "model/Geometry.h"
 
 #include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
@@ -13,15 +14,26 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 namespace {
 
 using Eigen::Matrix3d;
 using Eigen::Vector3d;
 
-// Traverses analysed for blunders; each costs a solve with the factor.
-constexpr std::size_t kMaxAnalysedTraverses = 200;
+// Flagged loops searched for blunders, worst first, and the shots on them: each shot costs some
+// three hundred evaluations of the drop, so a survey flagged everywhere stays bounded.
+constexpr std::size_t kMaxSearchedLoops = 1000;
+constexpr std::size_t kMaxSearchedShots = 200000;
+// A candidate must explain its loop: its drop significant for one degree of freedom (3.3
+// standard deviations) and what remains of the loop no worse than two degrees of freedom allow
+// at the same level.
+constexpr double kCandidateLimit = 10.83;
+constexpr double kRemainderLimit = 13.82;
+constexpr std::size_t kCandidatesShown = 3;
+constexpr double kTieShare = 0.05;
 
 Vector3d ToEigen(const TVec3& v) {
     return {v.X, v.Y, v.Z};
@@ -76,6 +88,145 @@ bool PositiveDefinite(const Matrix3d& m) {
     return llt.info() == Eigen::Success && llt.matrixLLT().diagonal().minCoeff() > 1e-9;
 }
 
+// The entries of the inverse of the normal matrix on the pattern of its factor (Takahashi's
+// recurrence): every junction pair joined by a traverse lies on that pattern, so the covariance
+// of every traverse's misclosure comes from one sweep instead of a solve per traverse.
+class SelectedInverse {
+public:
+    explicit SelectedInverse(const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>>& factor) {
+        const auto& l = factor.matrixL().nestedExpression();
+        const auto& d = factor.vectorD();
+        const int n = static_cast<int>(l.cols());
+        start_.assign(l.outerIndexPtr(), l.outerIndexPtr() + n + 1);
+        rows_.assign(l.innerIndexPtr(), l.innerIndexPtr() + start_[n]);
+        const double* lx = l.valuePtr();
+        z_.assign(rows_.size(), 0);
+        diag_.assign(static_cast<std::size_t>(n), 0);
+        std::vector<double> acc;
+        for (int i = n - 1; i >= 0; --i) {
+            const int p0 = start_[i], m = start_[i + 1] - p0;
+            acc.assign(static_cast<std::size_t>(m), 0);
+            for (int a = 0; a < m; ++a) {
+                const int ra = rows_[p0 + a];
+                acc[a] += lx[p0 + a] * diag_[ra];
+                const int* from = rows_.data() + start_[ra];
+                const int* end = rows_.data() + start_[ra + 1];
+                for (int b = a + 1; b < m; ++b) {
+                    // Row rows_[p0 + b] of column ra exists: the factor's pattern is closed.
+                    from = std::lower_bound(from, end, rows_[p0 + b]);
+                    const double zba = z_[from - rows_.data()];
+                    acc[a] += lx[p0 + b] * zba;
+                    acc[b] += lx[p0 + a] * zba;
+                }
+            }
+            double sum = 0;
+            for (int a = 0; a < m; ++a) {
+                z_[p0 + a] = -acc[a];
+                sum += lx[p0 + a] * z_[p0 + a];
+            }
+            diag_[i] = 1 / d[i] - sum;
+        }
+        const auto& perm = factor.permutationP().indices();
+        perm_.assign(perm.data(), perm.data() + perm.size());
+    }
+
+    // Entry (i, j) of the inverse, unpermuted; NaN off the pattern (never asked for).
+    double At(int i, int j) const {
+        int r = perm_[i], c = perm_[j];
+        if (r == c)
+            return diag_[r];
+        if (r < c)
+            std::swap(r, c);
+        const int* end = rows_.data() + start_[c + 1];
+        const int* at = std::lower_bound(rows_.data() + start_[c], end, r);
+        return at != end && *at == r ? z_[at - rows_.data()]
+                                     : std::numeric_limits<double>::quiet_NaN();
+    }
+    Matrix3d Block(int a, int b) const {
+        Matrix3d m;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                m(i, k) = At(3 * a + i, 3 * b + k);
+        return m;
+    }
+
+private:
+    std::vector<int> start_, rows_, perm_;
+    std::vector<double> z_, diag_;
+};
+
+// The drop of the network's chi-square when a traverse's observed vector changes by delta:
+// 2 delta.g - delta' M delta, with g = C^-1 v and M = C^-1 Q C^-1 (v the misclosure, Q its
+// covariance). Exact, whatever the size of delta, for the weights as they are.
+struct DropFunction {
+    Vector3d G;
+    Matrix3d M;
+    double operator()(const Vector3d& delta) const {
+        return 2 * delta.dot(G) - delta.dot(M * delta);
+    }
+};
+
+// The largest value of f on [lo, hi]: a grid of the given step, then golden sections around
+// the best two grid points.
+template <class F>
+std::pair<double, double> Maximise(const F& f, double lo, double hi, double step) {
+    const int n = std::max(2, static_cast<int>(std::ceil((hi - lo) / step)));
+    const double h = (hi - lo) / n;
+    std::vector<double> values(static_cast<std::size_t>(n) + 1);
+    for (int k = 0; k <= n; ++k)
+        values[k] = f(lo + k * h);
+    std::pair<double, double> best{lo, values[0]};
+    for (int pass = 0; pass < 2; ++pass) {
+        int at = 0;
+        for (int k = 1; k <= n; ++k)
+            if (values[k] > values[at])
+                at = k;
+        double a = lo + std::max(0, at - 1) * h, b = lo + std::min(n, at + 1) * h;
+        const double ratio = 0.6180339887498949;
+        double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
+        double f1 = f(x1), f2 = f(x2);
+        for (int it = 0; it < 40; ++it) {
+            if (f1 < f2) {
+                a = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = a + ratio * (b - a);
+                f2 = f(x2);
+            } else {
+                b = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = b - ratio * (b - a);
+                f1 = f(x1);
+            }
+        }
+        const double x = 0.5 * (a + b), fx = f(x);
+        if (fx > best.second)
+            best = {x, fx};
+        if (values[at] > best.second)
+            best = {lo + at * h, values[at]};
+        values[at] = -std::numeric_limits<double>::infinity(); // the next best basin
+        if (at > 0)
+            values[at - 1] = -std::numeric_limits<double>::infinity();
+        if (at < n)
+            values[at + 1] = -std::numeric_limits<double>::infinity();
+    }
+    return best;
+}
+
+double WrapDegrees(double a) {
+    a = std::fmod(a, 360.0);
+    if (a > 180)
+        a -= 360;
+    if (a <= -180)
+        a += 360;
+    return a;
+}
+
+bool IsPlumb(const Tdatalinje& shot) {
+    return std::fabs(shot.Length * std::cos(DegToRad(shot.Clino))) < 1e-9 * std::fabs(shot.Length);
+}
+
 class Solver {
 public:
     Solver(const TKviste& cave, const TAdjustmentSettings& settings, TAdjustment& out)
@@ -93,6 +244,9 @@ private:
     bool SolveJunctions();
     void PlaceChains();
     void PlaceHanging();
+    bool CheckExcluded();
+    void TestLoops();
+    void SearchLoop(TFlaggedLoop& loop, std::int32_t index);
     void FindSuspects();
     void Finish();
 
@@ -118,8 +272,10 @@ private:
     std::vector<std::int32_t> degree_;
     std::vector<std::pair<std::int32_t, std::int32_t>> peeled_; // node, its edge, in order
     std::vector<Chain> chains_;
-    std::vector<bool> onLoop_;          // per chain: false for a bridge of the junction network
-    std::vector<std::int32_t> unknown_; // node -> junction unknown, -1 when none
+    std::vector<bool> onLoop_;            // per chain: false for a bridge of the junction network
+    std::vector<Matrix3d> misclosureCov_; // per chain, of its misclosure
+    std::vector<bool> excluded_;          // per line
+    std::vector<std::int32_t> unknown_;   // node -> junction unknown, -1 when none
     std::vector<Vector3d> pos_;
     std::vector<bool> placed_;
     Eigen::SparseMatrix<double> normal_;
@@ -150,7 +306,7 @@ bool Solver::BuildEdges() {
     const std::size_t names = out_.Names.size();
     UnionFind ties(names);
     for (std::int32_t i = 1; i <= cave_.LineCount; ++i)
-        if (cave_.Lines[static_cast<std::size_t>(i)].Delta == TVec3{})
+        if (!excluded_[i] && cave_.Lines[static_cast<std::size_t>(i)].Delta == TVec3{})
             ties.Join(fromName_[i], toName_[i]);
     nodeOfName_.assign(names, -1);
     std::vector<std::int32_t> nodeOfRoot(names, -1);
@@ -166,7 +322,7 @@ bool Solver::BuildEdges() {
 
     for (std::int32_t i = 1; i <= cave_.LineCount; ++i) {
         const Tdatalinje& l = cave_.Lines[static_cast<std::size_t>(i)];
-        if (l.Delta == TVec3{})
+        if (excluded_[i] || l.Delta == TVec3{})
             continue;
         const Vector3d d = ToEigen(l.Delta);
         if (!d.allFinite()) {
@@ -454,8 +610,6 @@ void Solver::PlaceChains() {
         t.OnLoop = onLoop_[out_.Traverses.size()];
         t.Misclosure = misclosure;
         t.ChiSquare = std::max(0.0, misclosure.dot(y));
-        t.NormalisedError = std::sqrt(t.ChiSquare / 3);
-        t.Flagged = t.NormalisedError > settings_.FlagLimit;
         out_.ChiSquare += t.ChiSquare;
         out_.Traverses.push_back(std::move(t));
     }
@@ -471,84 +625,220 @@ void Solver::PlaceHanging() {
     }
 }
 
-void Solver::FindSuspects() {
-    std::vector<std::size_t> flagged;
-    for (std::size_t t = 0; t < out_.Traverses.size(); ++t)
-        if (out_.Traverses[t].Flagged)
-            flagged.push_back(t);
-    std::sort(flagged.begin(), flagged.end(), [&](std::size_t a, std::size_t b) {
-        return out_.Traverses[a].ChiSquare > out_.Traverses[b].ChiSquare;
-    });
-    if (flagged.size() > kMaxAnalysedTraverses) {
-        out_.FlaggedNotAnalysed = static_cast<std::int64_t>(flagged.size() - kMaxAnalysedTraverses);
-        flagged.resize(kMaxAnalysedTraverses);
-    }
-    for (const std::size_t t : flagged) {
-        const Chain& c = chains_[t];
-        const TTraverse& trav = out_.Traverses[t];
-        // Covariance of the traverse's misclosure: its own less what the rest of the network
-        // takes up, C - A N^-1 A^T.
-        Matrix3d q = c.Covariance;
-        const std::int32_t a = unknown_[c.From], b = unknown_[c.To];
-        if (c.From != c.To && (a >= 0 || b >= 0)) {
-            Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(normal_.rows(), 3);
-            if (b >= 0)
-                rhs.middleRows<3>(3 * b) += Matrix3d::Identity();
-            if (a >= 0)
-                rhs.middleRows<3>(3 * a) -= Matrix3d::Identity();
-            const Eigen::MatrixXd z = factor_.solve(rhs);
-            Matrix3d taken = Matrix3d::Zero();
-            if (b >= 0)
-                taken += z.middleRows<3>(3 * b);
-            if (a >= 0)
-                taken -= z.middleRows<3>(3 * a);
-            q -= 0.5 * (taken + taken.transpose());
+bool Solver::CheckExcluded() {
+    excluded_.assign(static_cast<std::size_t>(cave_.LineCount) + 1, false);
+    if (settings_.Excluded.empty())
+        return true;
+    std::string lines;
+    for (const std::int32_t line : settings_.Excluded) {
+        if (line < 1 || line > cave_.LineCount) {
+            out_.Message = "Line " + std::to_string(line) +
+                           " cannot be left out: the survey has lines 1 to " +
+                           std::to_string(cave_.LineCount) + ".";
+            return false;
         }
-        const Matrix3d w = c.Covariance.inverse();
-        const Vector3d wv = w * trav.Misclosure;
-        const Matrix3d wqw = w * q * w;
-        TSuspect best;
-        best.Statistic = -1;
-        for (std::size_t k = 0; k < c.Legs.size(); ++k) {
-            const Tdatalinje& l = cave_.Lines[static_cast<std::size_t>(trav.Lines[k])];
-            const double sign = c.Legs[k].Forward ? 1 : -1;
-            for (const TReading r : {TReading::Tape, TReading::Compass, TReading::Clino}) {
-                Vector3d g = sign * ReadingDerivative(l, r);
-                double change = 0, statistic = -1;
-                // A blunder of several degrees turns the shot along a chord, not the tangent:
-                // take the secant of the change found so far and estimate again.
-                for (int pass = 0; pass < (r == TReading::Tape ? 1 : 4); ++pass) {
-                    const double spread = g.dot(wqw * g);
-                    if (!(spread > 1e-12 * g.squaredNorm() * wqw.norm())) {
-                        statistic = -1;
-                        break; // a change the network cannot see
-                    }
-                    const double projected = g.dot(wv);
-                    statistic = projected * projected / spread;
-                    change = -projected / spread;
-                    if (!(std::fabs(change) > 1e-9))
-                        break;
-                    Tdatalinje fitted = l;
-                    (r == TReading::Compass ? fitted.Compass : fitted.Clino) -= RadToDeg(change);
-                    TVec3 d;
-                    ShotVector(d, fitted.Compass, fitted.Clino, fitted.Length);
-                    g = sign * (ToEigen(l.Delta) - ToEigen(d)) / change;
-                }
-                if (statistic > best.Statistic) {
-                    best.Statistic = statistic;
-                    best.Line = trav.Lines[k];
-                    best.Reading = r;
-                    best.Change = r == TReading::Tape ? change : RadToDeg(change);
-                    best.Traverse = static_cast<std::int32_t>(t);
-                }
+        if (!excluded_[line])
+            lines += (lines.empty() ? "" : ", ") + LineText(cave_, line);
+        excluded_[line] = true;
+    }
+    // Names reached from the start with every shot and without the left-out ones.
+    const auto reached = [&](bool all) {
+        UnionFind parts(out_.Names.size());
+        for (std::int32_t i = 1; i <= cave_.LineCount; ++i)
+            if (all || !excluded_[i])
+                parts.Join(fromName_[i], toName_[i]);
+        std::size_t count = 0;
+        const std::int32_t start = parts.Find(fromName_[1]);
+        for (std::size_t n = 0; n < out_.Names.size(); ++n)
+            count += parts.Find(static_cast<std::int32_t>(n)) == start ? 1 : 0;
+        return count;
+    };
+    if (reached(false) < reached(true)) {
+        out_.Message = "Leaving out " + lines +
+                       " would cut the network in two: some stations would hang from nothing.";
+        return false;
+    }
+    return true;
+}
+
+void Solver::TestLoops() {
+    misclosureCov_.assign(chains_.size(), Matrix3d::Zero());
+    std::optional<SelectedInverse> inverse;
+    if (out_.Junctions > 0)
+        inverse.emplace(factor_);
+    for (std::size_t t = 0; t < chains_.size(); ++t) {
+        const Chain& c = chains_[t];
+        TTraverse& trav = out_.Traverses[t];
+        if (!trav.OnLoop)
+            continue;
+        // Covariance of the misclosure: the traverse's own less what the rest of the network
+        // takes up, C - A N^-1 A^T.
+        Matrix3d taken = Matrix3d::Zero();
+        const std::int32_t a = unknown_[c.From], b = unknown_[c.To];
+        if (c.From != c.To && inverse) {
+            if (b >= 0)
+                taken += inverse->Block(b, b);
+            if (a >= 0)
+                taken += inverse->Block(a, a);
+            if (a >= 0 && b >= 0) {
+                const Matrix3d ab = inverse->Block(a, b);
+                taken -= ab + ab.transpose();
             }
         }
-        if (best.Statistic >= 0)
-            out_.Suspects.push_back(best);
+        Matrix3d q = c.Covariance - 0.5 * (taken + taken.transpose());
+        misclosureCov_[t] = q;
+        const Eigen::SelfAdjointEigenSolver<Matrix3d> eigen(q);
+        double statistic = 0;
+        const double floor = 1e-9 * c.Covariance.trace();
+        for (int k = 0; k < 3; ++k) {
+            const double lambda = eigen.eigenvalues()(k);
+            if (lambda > floor) {
+                const double along = eigen.eigenvectors().col(k).dot(trav.Misclosure);
+                statistic += along * along / lambda;
+            }
+        }
+        if (!std::isfinite(statistic))
+            statistic = 0;
+        trav.Statistic = statistic;
+        trav.NormalisedError = std::sqrt(statistic / 3);
+        trav.Flagged = trav.NormalisedError > settings_.FlagLimit;
     }
-    std::stable_sort(
-        out_.Suspects.begin(), out_.Suspects.end(),
-        [](const TSuspect& a, const TSuspect& b) { return a.Statistic > b.Statistic; });
+}
+
+void Solver::SearchLoop(TFlaggedLoop& loop, std::int32_t index) {
+    std::vector<TSuspect> found;
+    const double scale = out_.SearchFactor;
+    for (const std::int32_t t : loop.Traverses) {
+        const Chain& c = chains_[t];
+        const TTraverse& trav = out_.Traverses[t];
+        const Matrix3d w = c.Covariance.inverse();
+        const DropFunction drop{w * trav.Misclosure, w * misclosureCov_[t] * w};
+        for (std::size_t k = 0; k < c.Legs.size(); ++k) {
+            const std::int32_t line = trav.Lines[k];
+            const Tdatalinje& l = cave_.Lines[static_cast<std::size_t>(line)];
+            const double sign = c.Legs[k].Forward ? 1 : -1;
+            const Vector3d d = sign * ToEigen(l.Delta);
+            const double len = l.Length;
+            const double bearing = DegToRad(l.Compass), clino = DegToRad(l.Clino);
+            const bool plumb = IsPlumb(l);
+            auto add = [&](TReading reading, double change, double statistic) {
+                if (!(statistic > 0) || !std::isfinite(change))
+                    return;
+                TSuspect s;
+                s.Line = line;
+                s.Reading = reading;
+                s.Change = change;
+                s.Statistic = statistic;
+                s.Score = statistic / scale;
+                s.Traverse = t;
+                s.Loop = index;
+                found.push_back(s);
+            };
+            // The shot's vector with one reading changed, as a change of the traverse's vector.
+            auto vectorOf = [&](double b, double cl) {
+                return Vector3d(sign * len * std::cos(cl) * std::sin(b),
+                                sign * len * std::cos(cl) * std::cos(b), sign * len * std::sin(cl));
+            };
+
+            // The tape enters linearly: the best change is exact, kept to a length of zero.
+            const Vector3d u = sign * ReadingDerivative(l, TReading::Tape);
+            const double spread = u.dot(drop.M * u);
+            if (spread > 0) {
+                double fit = u.dot(drop.G) / spread;
+                if (len >= 0 && len + fit < 0)
+                    fit = -len;
+                add(TReading::Tape, -fit, drop(u * fit));
+            }
+            if (!plumb) {
+                const auto byCompass = [&](double b) {
+                    return drop(vectorOf(DegToRad(b), clino) - d);
+                };
+                const auto [b, db] = Maximise(byCompass, -180, 180, 5);
+                add(TReading::Compass, WrapDegrees(l.Compass - b), db);
+                const auto byClino = [&](double cl) {
+                    return drop(vectorOf(bearing, DegToRad(cl)) - d);
+                };
+                const auto [cl, dc] = Maximise(byClino, -90, 90, 5);
+                add(TReading::Clino, l.Clino - cl, dc);
+            } else {
+                // A plumb leans in whatever direction fits best.
+                const auto byLean = [&](double cl) {
+                    const auto inDirection = [&](double b) {
+                        return drop(vectorOf(DegToRad(b), DegToRad(cl)) - d);
+                    };
+                    return Maximise(inDirection, -180, 180, 15).second;
+                };
+                const auto [cl, dc] = Maximise(byLean, -90, 90, 10);
+                add(TReading::Clino, l.Clino - cl, dc);
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const TSuspect& a, const TSuspect& b) { return a.Statistic > b.Statistic; });
+    for (const TSuspect& s : found) {
+        if (loop.Suspects.size() >= kCandidatesShown)
+            break;
+        if (s.Score < kCandidateLimit || (loop.Statistic - s.Statistic) / scale > kRemainderLimit)
+            continue;
+        loop.Suspects.push_back(s);
+    }
+    for (std::size_t k = 0; k < loop.Suspects.size(); ++k) {
+        const bool nearBest =
+            loop.Suspects[0].Score - loop.Suspects[k].Score <= kTieShare * loop.Suspects[0].Score;
+        // The best itself cannot be told apart when the second is as good.
+        loop.Suspects[k].CannotTellApart =
+            loop.Suspects.size() > 1 && (k > 0 ? nearBest
+                                               : loop.Suspects[0].Score - loop.Suspects[1].Score <=
+                                                     kTieShare * loop.Suspects[0].Score);
+    }
+}
+
+void Solver::FindSuspects() {
+    std::vector<std::int32_t> flagged;
+    for (std::size_t t = 0; t < out_.Traverses.size(); ++t)
+        if (out_.Traverses[t].Flagged)
+            flagged.push_back(static_cast<std::int32_t>(t));
+    std::sort(flagged.begin(), flagged.end(), [&](std::int32_t a, std::int32_t b) {
+        return out_.Traverses[a].Statistic > out_.Traverses[b].Statistic;
+    });
+    // Traverses in series on one loop have one statistic: equal to rounding.
+    for (const std::int32_t t : flagged) {
+        const double statistic = out_.Traverses[t].Statistic;
+        if (out_.FlaggedLoops.empty() ||
+            out_.FlaggedLoops.back().Statistic - statistic > 1e-7 * statistic) {
+            out_.FlaggedLoops.emplace_back();
+            out_.FlaggedLoops.back().Statistic = statistic;
+        }
+        out_.FlaggedLoops.back().Traverses.push_back(t);
+        out_.Traverses[t].Loop = static_cast<std::int32_t>(out_.FlaggedLoops.size()) - 1;
+    }
+
+    out_.DegreesOfFreedom = 3 * (static_cast<std::int64_t>(chains_.size()) - out_.Junctions);
+    if (out_.DegreesOfFreedom > 0)
+        out_.VarianceFactor = out_.ChiSquare / static_cast<double>(out_.DegreesOfFreedom);
+    // The scale of the data without the flagged loops, so a blunder does not hide itself.
+    double rest = out_.ChiSquare;
+    std::int64_t restFreedom = out_.DegreesOfFreedom;
+    for (const TFlaggedLoop& loop : out_.FlaggedLoops) {
+        rest -= loop.Statistic;
+        restFreedom -= 3;
+    }
+    out_.SearchFactor =
+        restFreedom > 0 ? std::max(1.0, rest / static_cast<double>(restFreedom)) : 1.0;
+
+    std::size_t shots = 0;
+    for (std::size_t k = 0; k < out_.FlaggedLoops.size(); ++k) {
+        TFlaggedLoop& loop = out_.FlaggedLoops[k];
+        for (const std::int32_t t : loop.Traverses)
+            shots += out_.Traverses[t].Lines.size();
+        if (k >= kMaxSearchedLoops || (k > 0 && shots > kMaxSearchedShots)) {
+            loop.Analysed = false;
+            ++out_.FlaggedNotAnalysed;
+            continue;
+        }
+        SearchLoop(loop, static_cast<std::int32_t>(k));
+        out_.Suspects.insert(out_.Suspects.end(), loop.Suspects.begin(), loop.Suspects.end());
+    }
 }
 
 void Solver::Finish() {
@@ -568,7 +858,6 @@ void Solver::Finish() {
         out_.Shots += connected_[e.From] ? 1 : 0;
     for (std::int32_t line : selfLoops_)
         out_.Shots += connected_[NodeOfLine(line)];
-    out_.DegreesOfFreedom = 3 * (static_cast<std::int64_t>(chains_.size()) - out_.Junctions);
     out_.Ok = true;
 }
 
@@ -582,7 +871,7 @@ void Solver::Run() {
         return;
     }
     CollectNames();
-    if (!BuildEdges())
+    if (!CheckExcluded() || !BuildEdges())
         return;
     MarkConnected();
     Peel();
@@ -612,6 +901,7 @@ void Solver::Run() {
         return;
     PlaceChains();
     PlaceHanging();
+    TestLoops();
     FindSuspects();
     Finish();
 }
@@ -619,16 +909,32 @@ void Solver::Run() {
 } // namespace
 
 std::string CheckAdjustmentSettings(const TAdjustmentSettings& s) {
-    const auto bad = [](double v, double most) { return !(v >= 0 && v <= most); };
+    // Zero would make some shot rigid, so it is refused with the rest.
+    const auto bad = [](double v, double most) { return !(v > 0 && v <= most); };
     if (bad(s.SdTape, 1000))
-        return "The tape standard deviation must be from 0 to 1000 m.";
+        return "The tape standard deviation must be above 0 and at most 1000 m.";
     if (bad(s.SdCompass, 180))
-        return "The compass standard deviation must be from 0 to 180 degrees.";
+        return "The compass standard deviation must be above 0 and at most 180 degrees.";
     if (bad(s.SdClino, 180))
-        return "The clino standard deviation must be from 0 to 180 degrees.";
+        return "The clino standard deviation must be above 0 and at most 180 degrees.";
+    if (bad(s.SdPosition, 1000))
+        return "The position standard deviation must be above 0 and at most 1000 m.";
+    if (bad(s.SdPlumb, 90))
+        return "The plumb standard deviation must be above 0 and at most 90 degrees.";
     if (!(s.FlagLimit > 0 && s.FlagLimit < 1e6))
         return "The flag limit must be above 0.";
     return {};
+}
+
+std::string VarianceFactorText(double factor) {
+    if (!(factor > 0))
+        return "no loop tests the standard deviations";
+    if (factor >= 0.5 && factor <= 2)
+        return "the standard deviations fit this survey";
+    const double times = factor < 0.5 ? std::sqrt(1 / factor) : std::sqrt(factor);
+    return std::string("the standard deviations are about ") +
+           FormatReal(times, 0, times < 10 ? 1 : 0) + " times too " +
+           (factor < 0.5 ? "large" : "small") + " for this survey";
 }
 
 const char* ReadingName(TReading reading) {
@@ -657,17 +963,21 @@ Vector3d ReadingDerivative(const Tdatalinje& shot, TReading reading) {
 }
 
 Matrix3d ShotCovariance(const Tdatalinje& shot, const TAdjustmentSettings& settings) {
-    const double sb = DegToRad(settings.SdCompass), sc = DegToRad(settings.SdClino);
-    const Vector3d t = ReadingDerivative(shot, TReading::Tape) * settings.SdTape;
-    const Vector3d b = ReadingDerivative(shot, TReading::Compass) * sb;
-    const Vector3d c = ReadingDerivative(shot, TReading::Clino) * sc;
-    Matrix3d cov = t * t.transpose() + b * b.transpose() + c * c.transpose();
-    const double horizontal = std::fabs(shot.Length * std::cos(DegToRad(shot.Clino)));
-    if (horizontal < 1e-9 * std::fabs(shot.Length)) {
-        const double v = shot.Length * shot.Length * sc * sc;
-        cov(0, 0) = cov(1, 1) = v;
-        cov(0, 1) = cov(1, 0) = 0;
+    const double position = settings.SdPosition * settings.SdPosition / 3;
+    Matrix3d cov;
+    if (IsPlumb(shot)) {
+        const double lean = shot.Length * DegToRad(settings.SdPlumb);
+        cov.setZero();
+        cov(0, 0) = cov(1, 1) = lean * lean;
+        cov(2, 2) = settings.SdTape * settings.SdTape;
+    } else {
+        const double sb = DegToRad(settings.SdCompass), sc = DegToRad(settings.SdClino);
+        const Vector3d t = ReadingDerivative(shot, TReading::Tape) * settings.SdTape;
+        const Vector3d b = ReadingDerivative(shot, TReading::Compass) * sb;
+        const Vector3d c = ReadingDerivative(shot, TReading::Clino) * sc;
+        cov = t * t.transpose() + b * b.transpose() + c * c.transpose();
     }
+    cov.diagonal().array() += position;
     return cov;
 }
 
@@ -722,6 +1032,7 @@ TAdjustment AdjustNetwork(const TKviste& cave, const TAdjustmentSettings& settin
         out.Positions.clear();
         out.Connected.clear();
         out.Traverses.clear();
+        out.FlaggedLoops.clear();
         out.Suspects.clear();
     }
     return out;

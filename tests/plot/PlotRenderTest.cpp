@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numbers>
 
@@ -56,6 +57,7 @@ struct PassFixture : ::testing::Test {
     TPlotColorTable colors{};
     TRecordingCanvas canvas;
     TStationIndex index;
+    const TLegColouring* colouring = nullptr;
 
     void Draw(bool screen = false, bool hideOverlaps = false, TPlotWorldSink* sink = nullptr) {
         SetPlotColors(colors);
@@ -64,6 +66,7 @@ struct PassFixture : ::testing::Test {
         TPlotPass pass{canvas, cave, view, sw, colors, index, sink};
         pass.CullToViewport = screen;
         pass.HideOverlappingLabels = hideOverlaps;
+        pass.LegColouring = colouring;
         PlottPolygon(pass);
     }
     std::vector<std::string> Texts() const {
@@ -196,6 +199,52 @@ TEST_F(PassFixture, CentreLinesGapsAndScreenPos) {
     sw.ShowCentreLines = false;
     Draw();
     EXPECT_TRUE(canvas.Of("line").empty());
+}
+
+// The misclosure view: every leg in the colour of its traverse's error, suspects wide, the pen
+// restored after; a colouring of another cave is ignored.
+TEST_F(PassFixture, LegColouringReplacesTheLinesPens) {
+    cave.Lines[2].Colour = 0x00123456;
+    const double none = std::nan("");
+    TLegColouring marked = MisclosureColouring({none, none, 0.5, 9, 4.0, 1.0},
+                                               {false, false, false, false, true, false});
+    colouring = &marked;
+    Draw();
+    auto lines = canvas.Of("line");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Pen, (TPlotPen{kMisclosureNoLoopColour, kPenSolid, 1}));
+    EXPECT_EQ(lines[1].Pen, (TPlotPen{MisclosureColour(0.5), kPenSolid, 1}));
+    EXPECT_EQ(lines[2].Pen, (TPlotPen{MisclosureColour(4.0), kPenSolid, 3}));
+    EXPECT_EQ(canvas.Pen(), (TPlotPen{kColourYellow, kPenSolid, 1}));
+
+    // Blue under 1, red from 3, green and yellow between.
+    EXPECT_EQ(MisclosureColour(0.2), MisclosureColour(1.0));
+    EXPECT_EQ(MisclosureColour(3.0), 0x000000FFu);
+    EXPECT_EQ(MisclosureColour(50), 0x000000FFu);
+    const auto channel = [](std::uint32_t c, int shift) { return (c >> shift) & 0xFF; };
+    EXPECT_GT(channel(MisclosureColour(0.5), 16), 200u);    // blue
+    EXPECT_GT(channel(MisclosureColour(5.0 / 3), 8), 190u); // green
+    EXPECT_GT(channel(MisclosureColour(7.0 / 3), 0), 200u); // yellow: red and green
+    EXPECT_GT(channel(MisclosureColour(7.0 / 3), 8), 200u);
+    EXPECT_EQ(MisclosureColour(std::nan("")), kMisclosureNoLoopColour);
+
+    canvas.Calls.clear();
+    const TLegColouring shorter = MisclosureColouring({none, none}, {});
+    colouring = &shorter;
+    Draw();
+    EXPECT_EQ(canvas.Of("line")[1].Pen, (TPlotPen{0x00123456, kPenSolid, 1}));
+
+    canvas.Calls.clear();
+    canvas.SetPen({kColourYellow, kPenDash, 2});
+    DrawMisclosureLegend(canvas, 10, 20);
+    const auto texts = Texts();
+    for (const char* text :
+         {"Normalised error of the traverse", "0", "1", "2", "3 flagged", "on no loop", "suspect"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    const auto boxes = canvas.Of("rect");
+    ASSERT_GT(boxes.size(), 10u);
+    EXPECT_EQ(boxes.front().Brush.Colour, MisclosureColour(0.05));
+    EXPECT_EQ(canvas.Pen(), (TPlotPen{kColourYellow, kPenDash, 2}));
 }
 
 TEST_F(PassFixture, StationSymbolsAndLabels) {

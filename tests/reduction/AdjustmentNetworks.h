@@ -18,6 +18,7 @@ struct TNetworkOptions {
     double Spacing = 30;                           // metres between junctions
     int Branches = 4;                              // hanging side passages
     double SdTape = 0, SdCompass = 0, SdClino = 0; // noise put on the readings
+    double TapeShare = 0;                          // tape noise in proportion to the length
     std::uint32_t Seed = 1;
 };
 
@@ -126,6 +127,8 @@ inline TNetwork MakeNetwork(const TNetworkOptions& o) {
         l.ToName = str4(net.Names[shots[k].To]);
         SetReadings(l, net.Truth[shots[k].From], net.Truth[shots[k].To]);
         l.Length += o.SdTape * unit(rng);
+        if (o.TapeShare > 0) // drawn only when asked, so older seeds keep their networks
+            l.Length += o.TapeShare * l.Length * unit(rng);
         l.Compass += o.SdCompass * unit(rng);
         l.Clino += o.SdClino * unit(rng);
     }

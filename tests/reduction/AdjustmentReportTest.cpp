@@ -68,6 +68,11 @@ TEST(AdjustmentReport, RunMovesStationsWritesListingsAndNamesTheBlunder) {
     EXPECT_NE(report.find(suspect), std::string::npos) << report;
     EXPECT_NE(report.find("FLAGGED"), std::string::npos);
     EXPECT_NE(report.find("Traverses flagged:"), std::string::npos);
+    // The scale of the data in words, and the suspects under their loop with their scores.
+    EXPECT_NE(report.find("Variance factor:          "), std::string::npos);
+    EXPECT_NE(report.find("(the standard deviations "), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\n  Loop 1: traverse"), std::string::npos) << report;
+    EXPECT_NE(report.find(", score "), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n"), std::string::npos);
 
     // The listings follow the moved stations; the loop correction's files are not written.
@@ -89,7 +94,8 @@ TEST(AdjustmentReport, FailedRunChangesNothingAndWritesNothing) {
     TSummaryValues summary;
     const TAdjustmentRun run = RunAdjustment(net.Cave, summary, zero, dir.File("n.grt"), kClock);
     EXPECT_FALSE(run.Ok);
-    EXPECT_NE(run.Message.find("standard deviation of zero"), std::string::npos) << run.Message;
+    EXPECT_NE(run.Message.find("tape standard deviation must be above 0"), std::string::npos)
+        << run.Message;
     EXPECT_FALSE(FileExists(dir.File("n.lsq")));
     EXPECT_FALSE(FileExists(dir.File("n.krt")));
     for (int i = 1; i <= before.LineCount; ++i)

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -21,6 +23,19 @@ const TVec3& At(const TAdjustment& a, const std::string& name) {
     EXPECT_NE(p, nullptr) << name;
     static const TVec3 none;
     return p ? *p : none;
+}
+
+// Ordinary survey data: half a degree, 0.3 % of the tape, shots of five to fifteen metres.
+TNetworkOptions Clean(std::uint32_t seed) {
+    TNetworkOptions o;
+    o.Columns = 6;
+    o.Rows = 5;
+    o.Spacing = 20;
+    o.MaxLegs = 4;
+    o.SdCompass = o.SdClino = 0.5;
+    o.TapeShare = 0.003;
+    o.Seed = seed;
+    return o;
 }
 
 TNetworkOptions Noisy(std::uint32_t seed) {
@@ -251,15 +266,28 @@ TEST(NetworkAdjustment, PlantedBlundersAreTheTopSuspect) {
     EXPECT_LE(sizeMisses, 1);
 }
 
+// Ordinary survey data (half a degree, 0.3 % of the tape) on the default weights: the variance
+// factor says they fit and a clean network is flagged in at most one run of a hundred.
 TEST(NetworkAdjustment, NoBlundersFlagNothingInAlmostEveryRun) {
     int runsWithFlags = 0;
     for (std::uint32_t seed = 1000; seed < 1200; ++seed) {
-        const TAdjustment a = AdjustNetwork(MakeNetwork(Noisy(seed)).Cave, {});
+        const TAdjustment a = AdjustNetwork(MakeNetwork(Clean(seed)).Cave, {});
         ASSERT_TRUE(a.Ok);
         runsWithFlags += std::any_of(a.Traverses.begin(), a.Traverses.end(),
                                      [](const TTraverse& t) { return t.Flagged; });
     }
     EXPECT_LE(runsWithFlags, 2);
+    // A network large enough for its variance factor to mean something (some 150 loops).
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        TNetworkOptions o = Clean(seed);
+        o.Columns = 15;
+        o.Rows = 12;
+        const TAdjustment a = AdjustNetwork(MakeNetwork(o).Cave, {});
+        ASSERT_TRUE(a.Ok);
+        std::cout << "variance factor " << a.VarianceFactor << "\n";
+        EXPECT_GE(a.VarianceFactor, 0.5);
+        EXPECT_LE(a.VarianceFactor, 2.0);
+    }
 }
 
 TEST(NetworkAdjustment, SingularNetworksGiveAMessageAndNoPositions) {
@@ -268,14 +296,21 @@ TEST(NetworkAdjustment, SingularNetworksGiveAMessageAndNoPositions) {
                              {"B", "C", 90, 0, 5},
                              {"C", "A", 270, -45, 7.07}});
     Reduce(cave);
+    // A standard deviation of zero would make shots rigid: refused, naming the reading.
     TAdjustmentSettings noClino;
     noClino.SdClino = 0;
     TAdjustment a = AdjustNetwork(cave, noClino);
     EXPECT_FALSE(a.Ok);
-    EXPECT_NE(a.Message.find("line 2 (A B)"), std::string::npos) << a.Message;
+    EXPECT_NE(a.Message.find("clino"), std::string::npos) << a.Message;
     EXPECT_TRUE(a.Positions.empty());
+    for (double TAdjustmentSettings::*sd :
+         {&TAdjustmentSettings::SdPosition, &TAdjustmentSettings::SdPlumb}) {
+        TAdjustmentSettings bad;
+        bad.*sd = std::nan("");
+        EXPECT_FALSE(AdjustNetwork(cave, bad).Ok);
+    }
 
-    // With a clino spread the plumbed shot is held horizontally too.
+    // The plumb's lean holds the plumbed shot horizontally.
     a = AdjustNetwork(cave, {});
     ASSERT_TRUE(a.Ok) << a.Message;
     for (const TVec3& p : a.Positions)
@@ -322,7 +357,7 @@ TEST(NetworkAdjustment, ZeroShotsTieAndLoosePartsKeepTheirPositions) {
 
 TEST(NetworkAdjustment, BlunderAnalysisIsBoundedWhenEverythingIsFlagged) {
     TNetworkOptions o = Noisy(3);
-    o.Columns = o.Rows = 12;
+    o.Columns = o.Rows = 34;
     o.MaxLegs = 1;
     const TNetwork net = MakeNetwork(o);
     TAdjustmentSettings tiny; // deviations far too small for the survey
@@ -332,9 +367,236 @@ TEST(NetworkAdjustment, BlunderAnalysisIsBoundedWhenEverythingIsFlagged) {
     ASSERT_TRUE(a.Ok);
     const auto flagged = std::count_if(a.Traverses.begin(), a.Traverses.end(),
                                        [](const TTraverse& t) { return t.Flagged; });
-    ASSERT_GT(flagged, 200);
-    EXPECT_EQ(a.Suspects.size(), 200u);
-    EXPECT_EQ(a.FlaggedNotAnalysed, flagged - 200);
-    for (std::size_t k = 1; k < a.Suspects.size(); ++k)
-        EXPECT_GE(a.Suspects[k - 1].Statistic, a.Suspects[k].Statistic);
+    ASSERT_GT(flagged, 1000);
+    ASSERT_GT(a.FlaggedLoops.size(), 1000u);
+    EXPECT_EQ(a.FlaggedNotAnalysed, static_cast<std::int64_t>(a.FlaggedLoops.size()) - 1000);
+    for (std::size_t k = 0; k < a.FlaggedLoops.size(); ++k) {
+        const TFlaggedLoop& loop = a.FlaggedLoops[k];
+        EXPECT_EQ(loop.Analysed, k < 1000);
+        EXPECT_LE(loop.Suspects.size(), 3u);
+        if (k > 0) {
+            EXPECT_GE(a.FlaggedLoops[k - 1].Statistic, loop.Statistic);
+        }
+        for (std::size_t c = 1; c < loop.Suspects.size(); ++c)
+            EXPECT_GE(loop.Suspects[c - 1].Statistic, loop.Suspects[c].Statistic);
+    }
+}
+
+// The loop test of a traverse is the drop of the network's chi-square when it is left out:
+// checked by leaving out each one-shot traverse in turn. Traverses in series share it.
+TEST(NetworkAdjustment, LoopStatisticIsTheDropWhenTheTraverseIsLeftOut) {
+    TNetworkOptions o = Noisy(5);
+    o.MaxLegs = 1;
+    o.Columns = 5;
+    o.Rows = 4;
+    TNetwork net = MakeNetwork(o);
+    TKviste& cave = net.Cave;
+    // A second ring hung from the lattice by one traverse: its two halves are in series.
+    const int n = cave.LineCount;
+    const std::vector<std::pair<std::string, std::string>> ring = {
+        {net.Names[0], "R1"}, {"R1", "R2"}, {"R2", "R3"}, {"R3", "R1"}};
+    cave.Lines.resize(n + ring.size() + 1);
+    cave.LineCount = n + static_cast<int>(ring.size());
+    const TVec3 p0 = net.Truth[0];
+    const auto off = [&](double x, double y, double z) {
+        return TVec3{p0.X + x, p0.Y + y, p0.Z + z};
+    };
+    const std::vector<TVec3> at = {p0, off(-20, 0, 0), off(-30, 5, 1), off(-28, -9, 2)};
+    const std::map<std::string, int> place = {{net.Names[0], 0}, {"R1", 1}, {"R2", 2}, {"R3", 3}};
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        Tdatalinje& l = cave.Lines[n + 1 + k];
+        l.FromName = str4(ring[k].first);
+        l.ToName = str4(ring[k].second);
+        SetReadings(l, at[place.at(ring[k].first)], at[place.at(ring[k].second)]);
+    }
+    cave.Lines[n + 2].Compass += 10; // the ring closes badly
+    Reduce(cave);
+    const TAdjustment all = AdjustNetwork(cave, {});
+    ASSERT_TRUE(all.Ok) << all.Message;
+    int checked = 0;
+    for (const TTraverse& t : all.Traverses) {
+        if (!t.OnLoop || t.Lines.size() != 1)
+            continue;
+        TAdjustmentSettings without;
+        without.Excluded = t.Lines;
+        const TAdjustment left = AdjustNetwork(cave, without);
+        ASSERT_TRUE(left.Ok) << left.Message;
+        EXPECT_NEAR(all.ChiSquare - left.ChiSquare, t.Statistic, 1e-6 * all.ChiSquare)
+            << t.Lines[0];
+        EXPECT_EQ(left.DegreesOfFreedom, all.DegreesOfFreedom - 3);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    // R1 R2 R3 R1 closes on itself at R1, the junction the line to the lattice meets.
+    const auto ringLoop = std::find_if(all.Traverses.begin(), all.Traverses.end(),
+                                       [](const TTraverse& t) { return t.Lines.size() == 3; });
+    ASSERT_NE(ringLoop, all.Traverses.end());
+    EXPECT_TRUE(ringLoop->Flagged);
+}
+
+// A cut or a line that does not exist is refused with a message and nothing computed.
+TEST(NetworkAdjustment, LeavingOutALineThatCutsTheNetworkOrDoesNotExistIsRefused) {
+    TKviste cave = MakeCave({{"A", "A", 0, 0, 0},
+                             {"A", "B", 0, 0, 10},
+                             {"B", "C", 90, 0, 10},
+                             {"C", "A", 225, 0, 14.2},
+                             {"C", "D", 90, 0, 4}});
+    Reduce(cave);
+    TAdjustmentSettings s;
+    s.Excluded = {5};
+    TAdjustment a = AdjustNetwork(cave, s);
+    EXPECT_FALSE(a.Ok);
+    EXPECT_NE(a.Message.find("line 5 (C D) would cut the network in two"), std::string::npos)
+        << a.Message;
+    EXPECT_TRUE(a.Positions.empty());
+    s.Excluded = {9};
+    a = AdjustNetwork(cave, s);
+    EXPECT_NE(a.Message.find("Line 9 cannot be left out: the survey has lines 1 to 5"),
+              std::string::npos)
+        << a.Message;
+    s.Excluded = {3};
+    a = AdjustNetwork(cave, s);
+    ASSERT_TRUE(a.Ok) << a.Message;
+    EXPECT_EQ(a.DegreesOfFreedom, 0);
+    EXPECT_EQ(a.Unconnected, 0);
+}
+
+// On the default weights and ordinary data: a tape 7-10 m off or a compass 10-15 degrees off
+// on a loop of short shots is named among the top three of its loop with its size within
+// 10 %; leaving it out brings the chi-square back to the clean level; no size is ever outside
+// its reading's range.
+TEST(NetworkAdjustment, PlantedBlundersAreAmongTheTopThreeOfTheirLoop) {
+    struct Plant {
+        TReading Reading;
+        double Size;
+    };
+    int runs = 0, found = 0, sized = 0;
+    std::mt19937 pick(7);
+    for (const Plant plant : {Plant{TReading::Tape, 7}, Plant{TReading::Tape, -10},
+                              Plant{TReading::Compass, 10}, Plant{TReading::Compass, -15}}) {
+        for (std::uint32_t seed = 300; seed < 315; ++seed) {
+            TNetworkOptions o = Clean(seed);
+            o.Spacing = 12;
+            o.MaxLegs = 2;
+            TNetwork net = MakeNetwork(o);
+            TKviste& cave = net.Cave;
+            const TAdjustment clean = AdjustNetwork(cave, {});
+            ASSERT_TRUE(clean.Ok);
+            // A shot of a traverse on a loop, long enough for its own tape blunder.
+            std::vector<std::int32_t> lines;
+            for (const TTraverse& t : clean.Traverses)
+                if (t.OnLoop)
+                    for (const std::int32_t l : t.Lines)
+                        if (cave.Lines[l].Length > 7.5 && std::fabs(cave.Lines[l].Clino) < 60)
+                            lines.push_back(l);
+            ASSERT_FALSE(lines.empty());
+            const std::int32_t line = lines[pick() % lines.size()];
+            Tdatalinje& l = cave.Lines[line];
+            (plant.Reading == TReading::Tape ? l.Length : l.Compass) += plant.Size;
+            Reduce(cave);
+            const TAdjustment a = AdjustNetwork(cave, {});
+            ASSERT_TRUE(a.Ok);
+            ++runs;
+            for (const TSuspect& s : a.Suspects) {
+                const Tdatalinje& sl = cave.Lines[s.Line];
+                if (s.Reading == TReading::Tape) {
+                    EXPECT_LE(s.Change, sl.Length + 1e-9); // never a negative length
+                } else {
+                    EXPECT_LE(std::fabs(s.Change), 180.0);
+                }
+                if (s.Reading == TReading::Clino) {
+                    EXPECT_LE(std::fabs(sl.Clino - s.Change), 90.0 + 1e-9);
+                }
+            }
+            const auto hit =
+                std::find_if(a.Suspects.begin(), a.Suspects.end(), [&](const TSuspect& s) {
+                    return s.Line == line && s.Reading == plant.Reading;
+                });
+            if (hit == a.Suspects.end())
+                continue;
+            ++found;
+            sized += std::fabs(hit->Change - plant.Size) <= 0.1 * std::fabs(plant.Size) ? 1 : 0;
+            if (runs % 10 == 1) {
+                TAdjustmentSettings without;
+                without.Excluded = {line};
+                const TAdjustment left = AdjustNetwork(cave, without);
+                ASSERT_TRUE(left.Ok) << left.Message;
+                EXPECT_LT(left.ChiSquare, clean.ChiSquare + 15) << seed;
+            }
+        }
+    }
+    std::cout << found << " of " << runs << " planted blunders named, " << sized
+              << " of them sized within 10 %\n";
+    EXPECT_GE(found, runs * 95 / 100);
+    EXPECT_GE(sized, found * 95 / 100);
+}
+
+TEST(NetworkAdjustment, VarianceFactorInWords) {
+    EXPECT_EQ(VarianceFactorText(1.1), "the standard deviations fit this survey");
+    EXPECT_EQ(VarianceFactorText(0.05),
+              "the standard deviations are about 4.5 times too large for this survey");
+    EXPECT_EQ(VarianceFactorText(9), "the standard deviations are about 3.0 times too small "
+                                     "for this survey");
+}
+
+// Three equal shots in a straight line: a tape blunder on any one of them moves the loop alike,
+// so the three are listed as not to be told apart, each with the full size.
+TEST(NetworkAdjustment, EqualCandidatesCannotBeToldApart) {
+    TKviste cave = MakeCave({{"A", "A", 0, 0, 0},
+                             {"A", "B", 0, 0, 10},
+                             {"B", "C", 0, 0, 18}, // 8 m too long
+                             {"C", "D", 0, 0, 10},
+                             {"D", "E", 90, 0, 10},
+                             {"E", "F", 180, 0, 30},
+                             {"F", "A", 270, 0, 10}});
+    Reduce(cave);
+    const TAdjustment a = AdjustNetwork(cave, {});
+    ASSERT_TRUE(a.Ok) << a.Message;
+    ASSERT_EQ(a.FlaggedLoops.size(), 1u);
+    const TFlaggedLoop& loop = a.FlaggedLoops[0];
+    ASSERT_EQ(loop.Suspects.size(), 3u);
+    for (const TSuspect& s : loop.Suspects) {
+        EXPECT_EQ(s.Reading, TReading::Tape);
+        EXPECT_TRUE(s.CannotTellApart);
+        EXPECT_NEAR(s.Change, 8, 0.2);
+    }
+}
+
+// A ring between two junctions (each with a bridge to another part) is two traverses in
+// series: one statistic, flagged together, and a tape blunder on either side is found.
+TEST(NetworkAdjustment, TraversesInSeriesAreFlaggedAndSearchedTogether) {
+    const std::map<std::string, TVec3> at = {
+        {"A", {0, 0, 0}},    {"B", {0, 10, 0}},     {"C", {10, 10, 1}},    {"R1", {30, 10, 0}},
+        {"R2", {30, 20, 0}}, {"R3", {40.4, 26, 1}}, {"R4", {40.4, 14, 0}}, {"Q1", {60, 26, 0}},
+        {"Q2", {60, 36, 0}}, {"Q3", {70, 36, 1}}};
+    const std::vector<std::pair<std::string, std::string>> shots = {
+        {"A", "A"},   {"A", "B"},   {"B", "C"},   {"C", "A"},   {"C", "R1"},
+        {"R1", "R2"}, {"R2", "R3"}, {"R3", "R4"}, {"R4", "R1"}, {"R3", "Q1"},
+        {"Q1", "Q2"}, {"Q2", "Q3"}, {"Q3", "Q1"}};
+    TKviste cave;
+    cave.Lines.resize(shots.size() + 1);
+    cave.LineCount = static_cast<int>(shots.size());
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+        Tdatalinje& l = cave.Lines[k + 1];
+        l.FromName = str4(shots[k].first);
+        l.ToName = str4(shots[k].second);
+        SetReadings(l, at.at(shots[k].first), at.at(shots[k].second));
+    }
+    for (const int blundered : {7, 9}) { // R2 R3 on one side, R4 R1 on the other
+        TKviste c = cave;
+        c.Lines[blundered].Length += 10;
+        Reduce(c);
+        const TAdjustment a = AdjustNetwork(c, {});
+        ASSERT_TRUE(a.Ok) << a.Message;
+        ASSERT_FALSE(a.FlaggedLoops.empty());
+        const TFlaggedLoop& loop = a.FlaggedLoops.front();
+        EXPECT_EQ(loop.Traverses.size(), 2u);
+        ASSERT_FALSE(loop.Suspects.empty());
+        EXPECT_EQ(loop.Suspects[0].Line, blundered);
+        EXPECT_EQ(loop.Suspects[0].Reading, TReading::Tape);
+        EXPECT_NEAR(loop.Suspects[0].Change, 10, 0.5);
+        // A 60 degree turn of the 10 m shot before it closes the ring almost as well: in
+        // a flat loop the two cannot be told apart, and the report says so.
+        EXPECT_TRUE(loop.Suspects[0].CannotTellApart);
+    }
 }
