@@ -4,6 +4,7 @@
 #include "model/FileIO.h"
 #include "model/Geometry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -216,6 +217,13 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
         used[static_cast<std::size_t>(names.To(i))] = true;
     }
 
+    // With no shot between two stations the other program would find no survey data: the
+    // start station is kept by a splay of length zero.
+    const bool anchor =
+        cave.LineCount >= 1 && std::find(used.begin(), used.end(), true) == used.end();
+    if (anchor)
+        used[static_cast<std::size_t>(names.From(1))] = true;
+
     std::string out;
     out.reserve(static_cast<std::size_t>(cave.LineCount) * 64 + 4096);
     AdviseHugePages(out.data(), out.capacity());
@@ -259,7 +267,9 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
     };
     std::vector<bool> fixedPart(static_cast<std::size_t>(names.Count()), false);
     if (cave.LineCount >= 1 && used[static_cast<std::size_t>(names.From(1))]) {
-        fix(names.From(1), cave.StartPos);
+        // A first shot from the start to itself places the start at its end (a zero-length
+        // one, as usual, at the start point): the other shots hang from there.
+        fix(names.From(1), names.From(1) == names.To(1) ? line(1).Pos : cave.StartPos);
         fixedPart[static_cast<std::size_t>(parts.Root(names.From(1)))] = true;
     }
     // Every other part gets one station fixed where the reduction put it: the to-station of its
@@ -302,6 +312,12 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
     EndLine(out);
     if (line(0).HasComment)
         AppendComment(out, line(0).Comment);
+    if (anchor) {
+        AppendComment(out, "No shot joins two stations: a splay of length zero keeps the start");
+        out.append("*flags splay\r\n");
+        out.append(names.Name(names.From(1)));
+        out.append(" . 0 0 0\r\n*flags not splay\r\n");
+    }
 
     // Passage dimensions belong to each shot's to-station, across the shot: a chain of shots
     // gives one passage block in walking order.
