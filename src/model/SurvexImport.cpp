@@ -220,19 +220,20 @@ std::string TSurvexReader::FullName(std::string_view token, const std::string& c
     for (char c : token)
         if (!IsNameChar(c) && c != '.')
             Fail(command, "\"" + std::string(token) + "\" is not a station name");
-    std::string name;
-    for (const std::string& p : prefix_) {
-        name += p;
-        name.push_back('.');
-    }
-    name.append(token);
+    // The case rule applies to the name as read; the prefix was converted by its *begin.
+    std::string name(token);
     for (char& c : name) {
         if (s_.Case == TCase::Upper && c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
         else if (s_.Case == TCase::Lower && c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return name;
+    std::string full;
+    for (const std::string& p : prefix_) {
+        full += p;
+        full.push_back('.');
+    }
+    return full + name;
 }
 
 double TSurvexReader::Number(std::string_view t, const std::string& command) {
@@ -626,8 +627,10 @@ void TSurvexReader::DataLine(const std::vector<std::string_view>& tokens) {
     }
     if (inclination > 90 || inclination < -90)
         Fail("", "the clino reading is over 90 degrees");
-    builder_.Shot(builder_.Station(FullName(from, data)), builder_.Station(FullName(to, data)),
-                  length, bearing, inclination, file_, line_);
+    // Names are numbered in the order read: from before to.
+    const std::int32_t a = builder_.Station(FullName(from, data));
+    const std::int32_t b = builder_.Station(FullName(to, data));
+    builder_.Shot(a, b, length, bearing, inclination, file_, line_);
 }
 
 } // namespace
