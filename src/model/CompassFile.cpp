@@ -108,6 +108,8 @@ std::string CompassText(const TKviste& cave, const TInterchangeOptions& options,
         }
         double bearing = l.Compass, inclination = l.Clino, length = l.Length;
         NormaliseReadings(bearing, inclination, length);
+        if (inclination == 90 || inclination == -90)
+            bearing = 0; // a plumb's bearing means nothing, and readers warn about one
         out.append(name(names.From(i)));
         out.push_back(' ');
         out.append(name(names.To(i)));
@@ -183,7 +185,10 @@ bool ReadCompassText(std::string_view content, const std::string& fileName,
     TLineCursor cursor(content);
     std::string_view line;
     enum class TPart { CaveName, Header, Columns, Shots } part = TPart::CaveName;
+    // Corrections are added to the readings (feet and degrees, as every value of the file);
+    // the second pair applies to backsights.
     double declination = 0, compassFix = 0, clinoFix = 0, lengthFix = 0;
+    double backCompassFix = 0, backClinoFix = 0;
     bool backsights = false, lrudAtTo = false;
     std::int64_t excluded = 0;
     const auto fail = [&](const std::string& reason) {
@@ -206,6 +211,7 @@ bool ReadCompassText(std::string_view content, const std::string& fileName,
                 caveName = OneLine(line);
             part = TPart::Header;
             declination = compassFix = clinoFix = lengthFix = 0;
+            backCompassFix = backClinoFix = 0;
             backsights = lrudAtTo = false;
             continue;
         }
@@ -219,6 +225,12 @@ bool ReadCompassText(std::string_view content, const std::string& fileName,
                     const std::string_view format = NextToken(line, p);
                     backsights = format.size() >= 12 && format[11] == 'B';
                     lrudAtTo = format.size() >= 13 && format[12] == 'T';
+                }
+                if (line.find("CORRECTIONS2:") != std::string_view::npos) {
+                    std::size_t p = line.find("CORRECTIONS2:") + 13;
+                    if (!CompassNumber(NextToken(line, p), backCompassFix) ||
+                        !CompassNumber(NextToken(line, p), backClinoFix))
+                        return fail("the backsight corrections must be two numbers");
                 }
                 if (line.find("CORRECTIONS:") != std::string_view::npos) {
                     std::size_t p = line.find("CORRECTIONS:") + 12;
@@ -267,14 +279,17 @@ bool ReadCompassText(std::string_view content, const std::string& fileName,
         }
         double length = v[0] + lengthFix, bearing = v[1], inclination = v[2];
         // A missing foresight is taken from the backsight, turned round.
-        if (bearing < -900 && backsights && v[7] > -900)
-            bearing = v[7] - 180;
-        if (inclination < -900 && backsights && v[8] > -900)
-            inclination = -v[8];
+        if (bearing > -900)
+            bearing += compassFix;
+        else if (backsights && v[7] > -900)
+            bearing = v[7] + backCompassFix - 180;
+        if (inclination > -900)
+            inclination += clinoFix;
+        else if (backsights && v[8] > -900)
+            inclination = -(v[8] + backClinoFix);
         if (bearing < -900 || inclination < -900)
             return fail("the shot has no usable bearing or inclination");
-        bearing += compassFix + declination;
-        inclination += clinoFix;
+        bearing += declination;
         if (length < 0)
             return fail("the length is negative");
         if (inclination > 90 || inclination < -90)
