@@ -324,6 +324,14 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
             err << "Could NOT write " << *o.WriteOut << " (" << w.Reason << ")\n";
             status = 1;
         }
+        // The saved survey keeps its original names for a later export.
+        std::string reason;
+        const std::string mapOut = NameMapPath(*o.WriteOut);
+        if (w.Ok && interchange && mapOut != NameMapPath(o.File) &&
+            !WriteFileAtomically(mapOut, importedMap.FileText(), reason)) {
+            err << "Could NOT write " << mapOut << " (" << reason << ")\n";
+            status = 1;
+        }
     }
 
     if (o.SvxOut || o.DatOut) {
