@@ -1,12 +1,12 @@
 // kvistrel-batch: read, reduce, list, correct loops, save and draw without windows.
 #include "Batch.h"
 
+#include "model/CompassFile.h"
 #include "model/FileIO.h"
 #include "model/StationNameMap.h"
-#include "model/SurveyReader.h"
 #include "model/SurvexExport.h"
-#include "model/CompassFile.h"
 #include "model/SurveyImport.h"
+#include "model/SurveyReader.h"
 #include "model/SurveyWriter.h"
 #include "plot/HPGLWriter.h"
 #include "reduction/AdjustmentReport.h"
@@ -212,22 +212,6 @@ bool WriteHpgl(TKviste& cave, const TSummaryValues& summary, const TPngOptions& 
     return HPGLExport(writer, in, message);
 }
 
-// The map beside the survey file, when there is one; false (after a message) when it is broken.
-bool LoadNameMap(const std::string& file, TStationNameMap& map, std::ostream& err) {
-    const std::string path = NameMapPath(file);
-    if (!FileExists(path))
-        return true;
-    std::string text, reason;
-    std::int64_t line = 0;
-    if (ReadWholeFile(path, text, reason) && map.Parse(text, line, reason))
-        return true;
-    err << "The station name map " << path;
-    if (line > 0)
-        err << " line " << line;
-    err << " was not used: " << reason << "\n";
-    return false;
-}
-
 void Progress(int pass, int passes, void*) {
     std::fprintf(stderr, "correction pass %d of %d\n", pass, passes);
     std::fflush(stderr);
@@ -337,8 +321,11 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (o.SvxOut || o.DatOut) {
         // The names of an imported survey come back from its map.
         TStationNameMap map = importedMap;
-        if (!interchange && !LoadNameMap(o.File, map, err))
+        std::string problem;
+        if (!interchange && !LoadNameMapBeside(o.File, map, problem)) {
+            err << problem << "\n";
             status = 1;
+        }
         TInterchangeOptions x;
         x.SdTape = o.Sd.SdTape;
         x.SdCompass = o.Sd.SdCompass;

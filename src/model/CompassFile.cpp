@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr double kFoot = 0.3048;     // metres
-constexpr double kMissing = -9.9;    // feet: a passage dimension not known
+constexpr double kFoot = 0.3048;  // metres
+constexpr double kMissing = -9.9; // feet: a passage dimension not known
 constexpr char kFormFeed = '\x0C';
 
 void EndLine(std::string& out) {
@@ -180,8 +180,8 @@ bool HeaderValue(std::string_view line, std::string_view key, double& v) {
 
 } // namespace
 
-bool ReadCompassText(std::string_view content, const std::string& fileName,
-                     TImportBuilder& builder, std::string& caveName, TImportResult& result) {
+bool ReadCompassText(std::string_view content, const std::string& fileName, TImportBuilder& builder,
+                     std::string& caveName, TImportResult& result) {
     TLineCursor cursor(content);
     std::string_view line;
     enum class TPart { CaveName, Header, Columns, Shots } part = TPart::CaveName;
@@ -265,9 +265,8 @@ bool ReadCompassText(std::string_view content, const std::string& fileName,
         bool exclude = false;
         if (StartsWith(rest, "#|")) {
             const std::size_t end = rest.find('#', 2);
-            const std::string_view flags = rest.substr(2, end == std::string_view::npos
-                                                               ? std::string_view::npos
-                                                               : end - 2);
+            const std::string_view flags =
+                rest.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
             exclude = flags.find('X') != std::string_view::npos;
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         }
@@ -298,8 +297,7 @@ bool ReadCompassText(std::string_view content, const std::string& fileName,
         const std::int32_t b = builder.Station(std::string(to));
         builder.Shot(a, b, length * kFoot, bearing, inclination, fileName, cursor.Number());
         const auto dim = [&](double feet) { return feet < 0 ? -1.0 : feet * kFoot; };
-        builder.Dimensions(lrudAtTo ? b : a, dim(v[3]), dim(v[6]), dim(v[4]), dim(v[5]),
-                           bearing);
+        builder.Dimensions(lrudAtTo ? b : a, dim(v[3]), dim(v[6]), dim(v[4]), dim(v[5]), bearing);
         const std::string comment = OneLine(rest);
         if (!comment.empty())
             builder.Comment(comment);

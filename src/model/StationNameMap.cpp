@@ -135,6 +135,22 @@ std::string NameMapPath(const std::string& dataFile) {
     return ChangeExtension(dataFile, ".map.tsv");
 }
 
+bool LoadNameMapBeside(const std::string& dataFile, TStationNameMap& map, std::string& problem) {
+    map = TStationNameMap{};
+    const std::string path = NameMapPath(dataFile);
+    if (!FileExists(path))
+        return true;
+    std::string text, reason;
+    std::int64_t line = 0;
+    if (ReadWholeFile(path, text, reason) && map.Parse(text, line, reason))
+        return true;
+    problem = "The station name map " + path;
+    if (line > 0)
+        problem += " line " + std::to_string(line);
+    problem += " was not used: " + reason;
+    return false;
+}
+
 bool AssignModelNames(const std::vector<std::string>& originals, bool dotted,
                       std::vector<str4>& names, TStationNameMap& map) {
     names.assign(originals.size(), str4{});
@@ -162,8 +178,7 @@ bool AssignModelNames(const std::vector<std::string>& originals, bool dotted,
             direct[i] = true;
         }
     }
-    static const char kDigits[] =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     constexpr std::uint32_t kBase = 62;
     constexpr std::uint32_t kCodes = kBase * kBase * kBase * kBase;
     std::uint32_t next = 0;

@@ -48,6 +48,9 @@ private:
 
 // The map file beside a data file: "CAVE.grt" -> "CAVE.map.tsv".
 std::string NameMapPath(const std::string& dataFile);
+// Reads the map beside dataFile into map (left empty when there is none). False, with what is
+// wrong, when a map is there but cannot be used.
+bool LoadNameMapBeside(const std::string& dataFile, TStationNameMap& map, std::string& problem);
 
 // Gives every original name of an imported file its model name, by one rule:
 //  1. the short form of a name is its last dot-separated part (Compass names are whole);

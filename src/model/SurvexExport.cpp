@@ -351,7 +351,8 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
         const TShotKind kind = KindOf(names, l, i);
         if (chainStart != 0 && (kind != TShotKind::Leg || names.From(i) != names.To(lastLeg)))
             endChain(lastLeg);
-        if (l.Instrument != instrument && l.Instrument >= 0 && l.Instrument < cave.InstrumentCount) {
+        if (l.Instrument != instrument && l.Instrument >= 0 &&
+            l.Instrument < cave.InstrumentCount) {
             instrument = l.Instrument;
             AppendComment(out, "from here on instrument " + std::to_string(instrument));
         }
@@ -360,8 +361,8 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
         switch (kind) {
         case TShotKind::Self:
             if (l.Length != 0)
-                AppendComment(out, "left out, a shot from a station to itself: " + from + " " +
-                                       to + " length " + FormatReal(l.Length, 0, 2));
+                AppendComment(out, "left out, a shot from a station to itself: " + from + " " + to +
+                                       " length " + FormatReal(l.Length, 0, 2));
             break;
         case TShotKind::Equate:
             out.append("*equate ");

@@ -15,7 +15,20 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 enum TQuantity { Tape, Compass, Clino, Left, Right, Up, Down, QuantityCount };
-enum class TField { From, To, Tape, Compass, Clino, Station, Left, Right, Up, Down, Ignore, IgnoreAll };
+enum class TField {
+    From,
+    To,
+    Tape,
+    Compass,
+    Clino,
+    Station,
+    Left,
+    Right,
+    Up,
+    Down,
+    Ignore,
+    IgnoreAll
+};
 enum class TCase { Preserve, Upper, Lower };
 
 struct TSettings {
@@ -47,8 +60,8 @@ std::string Upper(std::string_view s) {
 }
 
 bool IsNameChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '_' || c == '-';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == '-';
 }
 
 // Survex numbers: sign, digits with an optional point anywhere (".5", "5."), no exponent.
@@ -97,8 +110,7 @@ private:
         Fail(command, "refused: " + reason);
     }
     void Note(const std::string& command, const std::string& text) {
-        result_.Notes.push_back(file_ + ":" + std::to_string(line_) + ": " + command + ": " +
-                                text);
+        result_.Notes.push_back(file_ + ":" + std::to_string(line_) + ": " + command + ": " + text);
     }
 
     void Command(std::string_view rest);
@@ -300,11 +312,10 @@ std::vector<TQuantity> TSurvexReader::Quantities(const std::vector<std::string_v
             list.push_back(Up);
         else if (q == "DOWN" || q == "FLOOR")
             list.push_back(Down);
-        else if (q == "BACKTAPE" || q == "BACKLENGTH" || q == "BACKCOMPASS" ||
-                 q == "BACKBEARING" || q == "BACKCLINO" || q == "BACKGRADIENT" ||
-                 q == "COUNTER" || q == "COUNT" || q == "DEPTH" || q == "DX" || q == "DY" ||
-                 q == "DZ" || q == "EASTING" || q == "NORTHING" || q == "ALTITUDE" ||
-                 q == "DECLINATION")
+        else if (q == "BACKTAPE" || q == "BACKLENGTH" || q == "BACKCOMPASS" || q == "BACKBEARING" ||
+                 q == "BACKCLINO" || q == "BACKGRADIENT" || q == "COUNTER" || q == "COUNT" ||
+                 q == "DEPTH" || q == "DX" || q == "DY" || q == "DZ" || q == "EASTING" ||
+                 q == "NORTHING" || q == "ALTITUDE" || q == "DECLINATION")
             Refuse(command, "the quantity " + std::string(args[k]) +
                                 " is not held by the model (only tape, compass, clino and "
                                 "passage dimensions)");
@@ -408,18 +419,17 @@ void TSurvexReader::Command(std::string_view rest) {
             else if (f == "IGNOREALL" && k + 1 == args.size())
                 order.push_back(TField::IgnoreAll);
             else
-                Refuse(command, "the reading " + std::string(args[k]) +
-                                    " is not held by the model");
+                Refuse(command,
+                       "the reading " + std::string(args[k]) + " is not held by the model");
         }
         const auto has = [&](TField f) {
             return std::find(order.begin(), order.end(), f) != order.end();
         };
-        const bool complete =
-            style == "NORMAL"
-                ? has(TField::From) && has(TField::To) && has(TField::Tape) &&
-                      has(TField::Compass) && has(TField::Clino)
-                : has(TField::Station) && has(TField::Left) && has(TField::Right) &&
-                      has(TField::Up) && has(TField::Down);
+        const bool complete = style == "NORMAL"
+                                  ? has(TField::From) && has(TField::To) && has(TField::Tape) &&
+                                        has(TField::Compass) && has(TField::Clino)
+                                  : has(TField::Station) && has(TField::Left) &&
+                                        has(TField::Right) && has(TField::Up) && has(TField::Down);
         if (!complete)
             Fail(command, "a reading of the style is missing from the order");
         s_.Passage = style == "PASSAGE";
@@ -558,8 +568,7 @@ void TSurvexReader::Command(std::string_view rest) {
         if (what != "PLUMBS" && what != "EQUATES" && what != "EXPORTS")
             Refuse(command, "only plumbs, equates and exports can be inferred");
     } else if (name == "DATE" || name == "TEAM" || name == "INSTRUMENT" || name == "REF" ||
-               name == "COPYRIGHT" || name == "REQUIRE" || name == "EXPORT" ||
-               name == "ENTRANCE") {
+               name == "COPYRIGHT" || name == "REQUIRE" || name == "EXPORT" || name == "ENTRANCE") {
         // Bookkeeping that does not change the positions and that the model has no place for.
     } else {
         Refuse(command, "the command is not supported (the model holds one start point, "

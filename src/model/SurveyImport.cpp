@@ -293,9 +293,29 @@ TImportResult ImportSurveyFileWithLog(const std::string& fileName, TKviste& cave
         return result;
     const std::string mapName = NameMapPath(fileName);
     if (!WriteFileAtomically(mapName, importedMap.FileText(), reason, true))
-        result.Notes.push_back("Could not write the station name map " + mapName + ": " +
-                               reason);
+        result.Notes.push_back("Could not write the station name map " + mapName + ": " + reason);
     cave = std::move(imported);
     map = std::move(importedMap);
     return result;
+}
+
+TReadResult ReadAnySurveyFile(const std::string& fileName, TKviste& cave, std::string& headerLine2,
+                              const TextClock& clock) {
+    if (!IsInterchangeFile(fileName))
+        return ReadSurveyFile(fileName, cave, headerLine2, clock);
+    TStationNameMap map;
+    const TImportResult imported = ImportSurveyFileWithLog(fileName, cave, map, clock);
+    TReadResult read;
+    read.Ok = imported.Ok;
+    read.FileMissing = imported.FileMissing;
+    read.ErrorLine = imported.Line;
+    read.Notices = imported.Notes;
+    read.CountedLines = imported.Shots;
+    if (imported.FileMissing)
+        read.Reason = imported.Message;
+    else if (!imported.Ok)
+        read.Message = imported.Message;
+    if (imported.Ok)
+        headerLine2 = ";";
+    return read;
 }

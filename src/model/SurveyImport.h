@@ -3,6 +3,7 @@
 
 #include "model/CaveModel.h"
 #include "model/StationNameMap.h"
+#include "model/SurveyReader.h"
 #include "model/TextClock.h"
 
 #include <cstdint>
@@ -13,10 +14,10 @@
 struct TImportResult {
     bool Ok = false;
     bool FileMissing = false;
-    std::string File;    // where reading stopped
+    std::string File; // where reading stopped
     std::int64_t Line = 0;
-    std::string Command; // the refused command ("*fix"), empty for other errors
-    std::string Message; // "FILE:LINE: *command: reason", for the user
+    std::string Command;            // the refused command ("*fix"), empty for other errors
+    std::string Message;            // "FILE:LINE: *command: reason", for the user
     std::vector<std::string> Notes; // what was read but not kept, and why
     std::int64_t Shots = 0;
 };
@@ -33,14 +34,19 @@ TImportResult ImportSurveyFile(const std::string& fileName, TKviste& cave, TStat
 TImportResult ImportSurveyFileWithLog(const std::string& fileName, TKviste& cave,
                                       TStationNameMap& map, const TextClock& clock);
 
+// What the window's File > Open runs: a survey data file through ReadSurveyFile, Survex and
+// Compass data through ImportSurveyFileWithLog (Message then names file, line and command).
+TReadResult ReadAnySurveyFile(const std::string& fileName, TKviste& cave, std::string& headerLine2,
+                              const TextClock& clock);
+
 // The stations and shots of a file as read, turned into the model's lines.
 class TImportBuilder {
 public:
     // The id of a full station name, in order of first appearance.
     std::int32_t Station(const std::string& name);
     // A shot; readings in metres and degrees, declination applied.
-    void Shot(std::int32_t from, std::int32_t to, double length, double bearing,
-              double inclination, const std::string& file, std::int64_t line);
+    void Shot(std::int32_t from, std::int32_t to, double length, double bearing, double inclination,
+              const std::string& file, std::int64_t line);
     // Passage dimensions at a station (metres, negative when not known), across bearing.
     void Dimensions(std::int32_t station, double left, double right, double up, double down,
                     double bearing);
@@ -77,12 +83,13 @@ private:
     TVec3 fixPos_;
 };
 
-// Sets result's location and message: "FILE:LINE: command: reason" (no command: "FILE:LINE: reason").
+// Sets result's location and message: "FILE:LINE: command: reason" (no command: "FILE:LINE:
+// reason").
 void SetImportError(TImportResult& result, const std::string& file, std::int64_t line,
                     const std::string& command, const std::string& reason);
 
 // The two readers behind ImportSurveyFile; content is the file's text.
 bool ReadSurvexFile(const std::string& fileName, TImportBuilder& builder, std::string& title,
                     TImportResult& result);
-bool ReadCompassText(std::string_view content, const std::string& fileName,
-                     TImportBuilder& builder, std::string& caveName, TImportResult& result);
+bool ReadCompassText(std::string_view content, const std::string& fileName, TImportBuilder& builder,
+                     std::string& caveName, TImportResult& result);

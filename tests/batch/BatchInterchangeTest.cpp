@@ -23,9 +23,8 @@ TEST(BatchInterchange, SurvexInSavedAndOutWithItsNames) {
     const BatchRun r = Batch({svx, "--stamp", "01.02.2026 10:00:00", "--write",
                               dir.File("saved.grt"), "--dat", dir.File("out.dat")});
     EXPECT_EQ(r.Status, 0) << r.Err;
-    for (const char* name : {"Kvistrel.log", "nested.krt", "nested.kom", "nested.sta",
-                             "nested.scn", "nested.map.tsv", "saved.grt", "saved.map.tsv",
-                             "out.dat"})
+    for (const char* name : {"Kvistrel.log", "nested.krt", "nested.kom", "nested.sta", "nested.scn",
+                             "nested.map.tsv", "saved.grt", "saved.map.tsv", "out.dat"})
         EXPECT_TRUE(FileExists(dir.File(name))) << name;
     EXPECT_NE(r.Err.find("nested.svx:6: *sd: ignored"), std::string::npos) << r.Err;
     EXPECT_NE(r.Out.find("Nested test cave"), std::string::npos) << r.Out;

@@ -65,8 +65,7 @@ TEST(CompassFile, HandWrittenSurveysGiveCavernsPositions) {
             std::find(map.Originals().begin(), map.Originals().end(), name) -
             map.Originals().begin())]);
         ASSERT_NE(line, 0) << name;
-        EXPECT_LT(Distance(cave.Lines[static_cast<std::size_t>(line)].Pos, p), kCavernTol)
-            << name;
+        EXPECT_LT(Distance(cave.Lines[static_cast<std::size_t>(line)].Pos, p), kCavernTol) << name;
     }
 }
 
@@ -80,8 +79,10 @@ TEST(CompassFile, WrittenFileReadsBackAndCavernAgrees) {
     const TExportResult w = WriteCompassFile(dat, cave, TInterchangeOptions{}, kClock.Now());
     ASSERT_TRUE(w.Ok) << w.Reason;
     const std::string text = ReadFileBytes(dat);
-    EXPECT_EQ(text.rfind("Generated cave 1\r\nSURVEY NAME: Generatedcav\r\nSURVEY DATE: 2 1 2026  COMMENT:",
-                         0), 0u)
+    EXPECT_EQ(
+        text.rfind(
+            "Generated cave 1\r\nSURVEY NAME: Generatedcav\r\nSURVEY DATE: 2 1 2026  COMMENT:", 0),
+        0u)
         << text.substr(0, 200);
     EXPECT_NE(text.find("FORMAT: DDDDLUDRLADNT"), std::string::npos);
 
@@ -110,7 +111,6 @@ TEST(CompassFile, WrittenFileReadsBackAndCavernAgrees) {
     for (const auto& [name, p] : run.Nodes) {
         ASSERT_EQ(before.count(name), 1u) << name;
         const TVec3& q = before.at(name);
-        EXPECT_LT(Distance({p.X + shift.X, p.Y + shift.Y, p.Z + shift.Z}, q), kCavernTol)
-            << name;
+        EXPECT_LT(Distance({p.X + shift.X, p.Y + shift.Y, p.Z + shift.Z}, q), kCavernTol) << name;
     }
 }

@@ -200,8 +200,9 @@ TEST(SurvexExport, ShotsEquatesFixesAndPassages) {
     ASSERT_EQ(notices.size(), 1u);
     // Passage: the chain's first station takes the dimensions of its own shot; a negative one
     // is left out.
-    EXPECT_NE(text.find("*data passage station left right up down\r\nB_5F3 0 0 0 0\r\nC4 - 0 0 0\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("*data passage station left right up down\r\nB_5F3 0 0 0 0\r\nC4 - 0 0 0\r\n"),
+        std::string::npos)
         << text;
 }
 
@@ -232,8 +233,8 @@ TEST(SurvexExportCavern, ExampleCave) {
     if (!HaveCavern())
         GTEST_SKIP() << "cavern is not installed";
     TKviste cave;
-    ASSERT_TRUE(ReadText(ReadFileBytes(SourcePath("examples/Kvitberghola.grt")),
-                         "Kvitberghola.grt", cave));
+    ASSERT_TRUE(
+        ReadText(ReadFileBytes(SourcePath("examples/Kvitberghola.grt")), "Kvitberghola.grt", cave));
     ExpectCavernAgrees(cave, "Kvitberghola");
 }
 

@@ -1,7 +1,7 @@
 // Survex import: the supported subset against cavern's positions, the order the model needs,
 // notes, refusals that name file, line and command, and the names coming back on export.
-#include "model/SurveyImport.h"
 #include "model/SurvexExport.h"
+#include "model/SurveyImport.h"
 #include "reduction/Reduction.h"
 #include "support/CavernRun.h"
 #include "support/TestSupport.h"
@@ -131,7 +131,8 @@ TEST_P(SurvexRefusal, NamesFileLineAndCommand) {
     EXPECT_EQ(result.File, file);
     EXPECT_EQ(result.Line, r.Line);
     EXPECT_EQ(result.Command, r.Command);
-    const std::string start = file + ":" + std::to_string(r.Line) + ": " + r.Command + ": refused: ";
+    const std::string start =
+        file + ":" + std::to_string(r.Line) + ": " + r.Command + ": refused: ";
     EXPECT_EQ(result.Message.rfind(start, 0), 0u) << result.Message;
     EXPECT_EQ(cave.CaveName, "untouched");
     EXPECT_TRUE(map.Empty());
@@ -143,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"OtherDataStyle", "diving_data.svx", 4, "*data"},
                       TRefusal{"CommandOutsideTheList", "set_command.svx", 3, "*set"},
                       TRefusal{"QuantityNotHeld", "units_dx.svx", 2, "*units"},
-                      TRefusal{"AutomaticDeclination", "declination_auto.svx", 2,
-                               "*declination"}),
+                      TRefusal{"AutomaticDeclination", "declination_auto.svx", 2, "*declination"}),
     [](const ::testing::TestParamInfo<TRefusal>& info) { return std::string(info.param.Case); });
 
 TEST(SurvexImport, BadFilesNameWhereTheyFail) {

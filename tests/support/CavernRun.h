@@ -17,7 +17,7 @@ inline bool HaveCavern() {
 
 struct TCavernRun {
     bool Ok = false;
-    std::string Output;                  // cavern's messages
+    std::string Output;                 // cavern's messages
     std::map<std::string, TVec3> Nodes; // named stations, metres (the file holds centimetres)
     bool Clean() const {
         return Ok && Output.find("warning") == std::string::npos &&
@@ -31,9 +31,9 @@ inline TCavernRun RunCavern(const std::string& file, const std::string& dir) {
     const std::string messages = JoinPath(dir, "cavern.txt");
     const std::string dump = JoinPath(dir, "dump.txt");
     const std::string threeD = JoinPath(dir, "out.3d");
-    const std::string command = "cavern --quiet --no-auxiliary-files --output='" + threeD +
-                                "' '" + file + "' >'" + messages + "' 2>&1 && dump3d '" + threeD +
-                                "' >'" + dump + "' 2>/dev/null";
+    const std::string command = "cavern --quiet --no-auxiliary-files --output='" + threeD + "' '" +
+                                file + "' >'" + messages + "' 2>&1 && dump3d '" + threeD + "' >'" +
+                                dump + "' 2>/dev/null";
     run.Ok = std::system(command.c_str()) == 0;
     std::string reason, text;
     ReadWholeFile(messages, run.Output, reason);
