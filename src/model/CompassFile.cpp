@@ -38,12 +38,17 @@ void AppendField(std::string& out, double v, int width, int decimals) {
 
 } // namespace
 
-std::string CompassText(const TKviste& cave, const TInterchangeOptions& options,
-                        const std::string& stamp, std::vector<std::string>& notices) {
+namespace {
+
+void BuildCompass(const TKviste& cave, const TInterchangeOptions& options, const std::string& stamp,
+                  std::vector<std::string>& notices, std::string& out, const TFlush& flush) {
     const TExportNames names(cave, options.Map, TNameSyntax::Compass, notices);
-    std::string out;
-    out.reserve(static_cast<std::size_t>(cave.LineCount) * 110 + 1024);
-    AdviseHugePages(out.data(), out.capacity());
+    if (flush) {
+        out.reserve(2 * kExportChunk);
+    } else {
+        out.reserve(static_cast<std::size_t>(cave.LineCount) * 110 + 1024);
+        AdviseHugePages(out.data(), out.capacity());
+    }
 
     std::string caveName = OneLine(cave.CaveName);
     if (caveName.size() > 80)
@@ -123,29 +128,36 @@ std::string CompassText(const TKviste& cave, const TInterchangeOptions& options,
             out.append(OneLine(l.Comment));
         }
         EndLine(out);
+        if (flush && out.size() >= kExportChunk)
+            flush();
     }
     out.push_back(kFormFeed);
     EndLine(out);
+    if (flush)
+        flush();
     if (selfShots > 0)
         notices.push_back(std::to_string(selfShots) +
                           " shot(s) from a station to itself are not written to Compass data");
     if (scans > 0)
         notices.push_back(std::to_string(scans) +
                           " cross-section scan(s) are not written to Compass data");
+}
+
+} // namespace
+
+std::string CompassText(const TKviste& cave, const TInterchangeOptions& options,
+                        const std::string& stamp, std::vector<std::string>& notices) {
+    std::string out;
+    BuildCompass(cave, options, stamp, notices, out, nullptr);
     return out;
 }
 
 TExportResult WriteCompassFile(const std::string& fileName, const TKviste& cave,
                                const TInterchangeOptions& options, const std::string& stamp) {
     TExportResult result;
-    std::string text;
-    try {
-        text = CompassText(cave, options, stamp, result.Notices);
-    } catch (const std::bad_alloc&) {
-        result.Reason = "there is not enough memory to build the file";
-        return result;
-    }
-    result.Ok = WriteFileAtomically(fileName, text, result.Reason, true);
+    result.Ok = WriteExportFile(fileName, result, [&](std::string& out, const TFlush& flush) {
+        BuildCompass(cave, options, stamp, result.Notices, out, flush);
+    });
     return result;
 }
 
@@ -158,11 +170,18 @@ bool StartsWith(std::string_view s, std::string_view p) {
 bool CompassNumber(std::string_view t, double& v) {
     if (t.empty())
         return false;
-    std::string s(t.substr(t[0] == '+' ? 1 : 0));
-    if (!s.empty() && s[0] == '.')
-        s.insert(0, "0");
-    if (s.size() > 1 && s[0] == '-' && s[1] == '.')
-        s.insert(1, "0");
+    // Compass writes ".5" and "-.5"; the number grammar wants a digit before the point.
+    std::string s;
+    s.reserve(t.size() + 2);
+    std::size_t k = 0;
+    if (t[0] == '+' || t[0] == '-') {
+        if (t[0] == '-')
+            s.push_back('-');
+        k = 1;
+    }
+    if (k < t.size() && t[k] == '.')
+        s.push_back('0');
+    s.append(t.substr(k));
     if (!IsNumberToken(s, false))
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -255,9 +274,12 @@ bool ReadCompassText(std::string_view content, const std::string& fileName, TImp
         const int count = backsights ? 9 : 7;
         for (int k = 0; k < count; ++k) {
             const std::string_view t = NextToken(line, pos);
-            if (!CompassNumber(t, v[k]))
-                return fail(t.empty() ? "the shot has too few readings"
-                                      : "\"" + std::string(t) + "\" is not a number");
+            if (!CompassNumber(t, v[k])) {
+                std::string reason(t.empty() ? "the shot has too few readings" : "\"");
+                if (!t.empty())
+                    reason.append(t).append("\" is not a number");
+                return fail(reason);
+            }
         }
         while (pos < line.size() && IsBlankChar(line[pos]))
             ++pos;

@@ -3,12 +3,12 @@
 
 #include "model/FileIO.h"
 #include "model/Geometry.h"
+#include "reduction/Reduction.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -118,6 +118,33 @@ void AppendInstrumentComment(std::string& out, const TKviste& cave, std::int32_t
 void AppendShortest(std::string& out, double x) {
     if (x == 0)
         x = 0; // no "-0"
+    // Most readings have two decimals: r / 100 is the double that the text of r with two
+    // decimals reads back as, so when it is x that text is exact.
+    if (std::fabs(x) < 1e12) {
+        const double r = std::nearbyint(x * 100);
+        if (r / 100 == x) {
+            char text[24];
+            char* end = text + sizeof text;
+            char* p = end;
+            auto hundredths = static_cast<long long>(std::fabs(r));
+            const int cents = static_cast<int>(hundredths % 100);
+            if (cents != 0) {
+                if (cents % 10 != 0)
+                    *--p = static_cast<char>('0' + cents % 10);
+                *--p = static_cast<char>('0' + cents / 10);
+                *--p = '.';
+            }
+            hundredths /= 100;
+            do {
+                *--p = static_cast<char>('0' + hundredths % 10);
+                hundredths /= 10;
+            } while (hundredths > 0);
+            if (r < 0)
+                *--p = '-';
+            out.append(p, static_cast<std::size_t>(end - p));
+            return;
+        }
+    }
     char buf[512];
     const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
     if (r.ec != std::errc()) {
@@ -133,7 +160,8 @@ void NormaliseReadings(double& bearing, double& inclination, double& length) {
         inclination = -inclination;
         bearing += 180;
     }
-    inclination = std::remainder(inclination, 360.0); // -180 .. 180
+    if (!(inclination >= -90 && inclination <= 90))
+        inclination = std::remainder(inclination, 360.0); // -180 .. 180
     if (inclination > 90) {
         inclination = 180 - inclination;
         bearing += 180;
@@ -141,7 +169,8 @@ void NormaliseReadings(double& bearing, double& inclination, double& length) {
         inclination = -180 - inclination;
         bearing += 180;
     }
-    bearing = std::fmod(bearing, 360.0);
+    if (!(bearing >= 0 && bearing < 360))
+        bearing = std::fmod(bearing, 360.0);
     if (bearing < 0)
         bearing += 360;
     if (bearing >= 360)
@@ -153,21 +182,46 @@ TExportNames::TExportNames(const TKviste& cave, const TStationNameMap* map, TNam
     const auto n = static_cast<std::size_t>(cave.LineCount) + 1;
     from_.assign(n, 0);
     to_.assign(n, 0);
-    std::unordered_map<std::uint64_t, std::int32_t> ids;
-    ids.reserve(n);
+    // Open addressing over the seeded name key: a million names without a node each.
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * n)
+        ++bits;
+    struct TSlot {
+        std::uint64_t Key = 0;
+        std::int32_t Id = -1;
+    };
+    std::vector<TSlot> slots(std::size_t{1} << bits);
+    const std::size_t mask = slots.size() - 1;
+    const std::uint64_t seed = RunSeed();
     std::vector<str4> models;
+    models.reserve(n);
+    firstTo_.reserve(n);
     auto id = [&](const str4& name) {
         const str4 s = Stripped(name);
-        const auto [it, added] = ids.emplace(s.Key(), static_cast<std::int32_t>(models.size()));
-        if (added) {
+        const std::uint64_t key = s.Key();
+        std::size_t h = static_cast<std::size_t>(MixNameKey(key, seed)) & mask;
+        while (slots[h].Id >= 0 && slots[h].Key != key)
+            h = (h + 1) & mask;
+        if (slots[h].Id < 0) {
+            slots[h] = {key, static_cast<std::int32_t>(models.size())};
             models.push_back(s);
             firstTo_.push_back(0);
         }
-        return it->second;
+        return slots[h].Id;
     };
+    constexpr std::int32_t kAhead = 16; // lines ahead whose slots are fetched early
     for (std::int32_t i = 1; i <= cave.LineCount; ++i) {
+        if (i + kAhead <= cave.LineCount) {
+            const str4 ahead = Stripped(cave.Lines[static_cast<std::size_t>(i + kAhead)].ToName);
+            __builtin_prefetch(
+                &slots[static_cast<std::size_t>(MixNameKey(ahead.Key(), seed)) & mask]);
+        }
         const Tdatalinje& l = cave.Lines[static_cast<std::size_t>(i)];
-        from_[static_cast<std::size_t>(i)] = id(l.FromName);
+        // Most shots go on from the previous one's to-station.
+        from_[static_cast<std::size_t>(i)] =
+            i > 1 && l.FromName == cave.Lines[static_cast<std::size_t>(i - 1)].ToName
+                ? to_[static_cast<std::size_t>(i - 1)]
+                : id(l.FromName);
         const std::int32_t t = id(l.ToName);
         to_[static_cast<std::size_t>(i)] = t;
         if (firstTo_[static_cast<std::size_t>(t)] == 0)
@@ -199,8 +253,12 @@ TExportNames::TExportNames(const TKviste& cave, const TStationNameMap* map, TNam
     }
 }
 
-std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
-                       std::vector<std::string>& notices) {
+namespace {
+
+// The file's text into out; flush, when given, takes what out holds so far (out is then empty):
+// a million-shot file is written in pieces instead of first filling 100 MB of memory.
+void BuildSurvex(const TKviste& cave, const TInterchangeOptions& options,
+                 std::vector<std::string>& notices, std::string& out, const TFlush& flush) {
     const TExportNames names(cave, options.Map, TNameSyntax::Survex, notices);
     const auto line = [&](std::int32_t i) -> const Tdatalinje& {
         return cave.Lines[static_cast<std::size_t>(i)];
@@ -224,9 +282,12 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
     if (anchor)
         used[static_cast<std::size_t>(names.From(1))] = true;
 
-    std::string out;
-    out.reserve(static_cast<std::size_t>(cave.LineCount) * 64 + 4096);
-    AdviseHugePages(out.data(), out.capacity());
+    if (flush) {
+        out.reserve(2 * kExportChunk);
+    } else {
+        out.reserve(static_cast<std::size_t>(cave.LineCount) * 112 + 4096);
+        AdviseHugePages(out.data(), out.capacity());
+    }
     AppendComment(out, cave.CaveName);
     if (!cave.SurveyInfo.empty())
         AppendComment(out, cave.SurveyInfo);
@@ -397,21 +458,49 @@ std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
         }
         if (l.HasComment)
             AppendComment(out, l.Comment);
+        if (flush && out.size() >= kExportChunk)
+            flush();
     }
     endChain(lastLeg);
+    if (flush)
+        flush();
+}
+
+} // namespace
+
+std::string SurvexText(const TKviste& cave, const TInterchangeOptions& options,
+                       std::vector<std::string>& notices) {
+    std::string out;
+    BuildSurvex(cave, options, notices, out, nullptr);
     return out;
+}
+
+bool WriteExportFile(const std::string& fileName, TExportResult& result,
+                     const std::function<void(std::string&, const TFlush&)>& build) {
+    TAtomicFile file;
+    if (!file.Open(fileName, result.Reason))
+        return false;
+    std::string out;
+    bool failed = false;
+    const TFlush flush = [&] {
+        if (!failed && !file.Write(out.data(), out.size(), result.Reason))
+            failed = true;
+        out.clear();
+    };
+    try {
+        build(out, flush);
+    } catch (const std::bad_alloc&) {
+        result.Reason = "there is not enough memory to build the file";
+        return false;
+    }
+    return !failed && file.Commit(false, result.Reason);
 }
 
 TExportResult WriteSurvexFile(const std::string& fileName, const TKviste& cave,
                               const TInterchangeOptions& options) {
     TExportResult result;
-    std::string text;
-    try {
-        text = SurvexText(cave, options, result.Notices);
-    } catch (const std::bad_alloc&) {
-        result.Reason = "there is not enough memory to build the file";
-        return result;
-    }
-    result.Ok = WriteFileAtomically(fileName, text, result.Reason, true);
+    result.Ok = WriteExportFile(fileName, result, [&](std::string& out, const TFlush& flush) {
+        BuildSurvex(cave, options, result.Notices, out, flush);
+    });
     return result;
 }

@@ -4,6 +4,7 @@
 #include "model/CaveModel.h"
 #include "model/StationNameMap.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ TExportResult WriteSurvexFile(const std::string& fileName, const TKviste& cave,
 // A reading as the other programs take it: bearing 0 <= b < 360, inclination -90 .. 90,
 // length >= 0, giving the same east-north-up vector as the model's readings.
 void NormaliseReadings(double& bearing, double& inclination, double& length);
+
+// Writing an export in pieces: the builder calls the flush with what it has so far.
+using TFlush = std::function<void()>;
+inline constexpr std::size_t kExportChunk = 1 << 20; // bytes
+// Writes fileName atomically from what build puts into its string (emptied by each flush).
+// False with result's reason; an old file is then untouched.
+bool WriteExportFile(const std::string& fileName, TExportResult& result,
+                     const std::function<void(std::string&, const TFlush&)>& build);
 
 // The shortest fixed-point text that reads back as exactly x.
 void AppendShortest(std::string& out, double x);

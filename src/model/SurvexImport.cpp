@@ -81,9 +81,18 @@ bool ParseSurvexNumber(std::string_view t, double& v) {
     }
     if (digits == 0)
         return false;
-    std::string s(t.substr(t[0] == '+' ? 1 : 0));
-    if (s[0] == '.' || (s[0] == '-' && s.size() > 1 && s[1] == '.'))
-        s.insert(s[0] == '-' ? 1 : 0, "0");
+    // from_chars takes neither "+" nor a point without digits before or after it.
+    std::string s;
+    s.reserve(t.size() + 2);
+    std::size_t k = 0;
+    if (t[0] == '+' || t[0] == '-') {
+        if (t[0] == '-')
+            s.push_back('-');
+        k = 1;
+    }
+    if (t[k] == '.')
+        s.push_back('0');
+    s.append(t.substr(k));
     if (s.back() == '.')
         s.pop_back();
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -332,7 +341,8 @@ void TSurvexReader::Command(std::string_view rest) {
     if (args.empty())
         Fail("*", "a command name is missing");
     const std::string name = Upper(args[0]);
-    const std::string command = "*" + std::string(args[0]);
+    std::string command(1, '*');
+    command.append(args[0]);
     args.erase(args.begin());
 
     if (name == "BEGIN") {

@@ -316,6 +316,6 @@ TReadResult ReadAnySurveyFile(const std::string& fileName, TKviste& cave, std::s
     else if (!imported.Ok)
         read.Message = imported.Message;
     if (imported.Ok)
-        headerLine2 = ";";
+        headerLine2.assign(1, ';');
     return read;
 }

@@ -255,13 +255,27 @@ TEST(SurvexExportCavern, EveryTestFileThatReads) {
     EXPECT_GE(files, 5);
 }
 
-TEST(SurvexExportCavern, GeneratedSurveys) {
+struct TGenerated {
+    std::int64_t Shots;
+    double Loops;
+};
+
+class SurvexExportGenerated : public ::testing::TestWithParam<TGenerated> {};
+
+TEST_P(SurvexExportGenerated, CavernAgrees) {
     if (!HaveCavern())
         GTEST_SKIP() << "cavern is not installed";
-    for (const std::int64_t shots : {1000, 10000, 65535}) {
-        TKviste plain = Generated(shots, 0, static_cast<std::uint64_t>(shots));
-        ExpectCavernAgrees(plain, std::to_string(shots) + " shots without loops");
-        TKviste loops = Generated(shots, 0.02, static_cast<std::uint64_t>(shots) + 1);
-        ExpectCavernAgrees(loops, std::to_string(shots) + " shots with loops");
-    }
+    const TGenerated& g = GetParam();
+    TKviste cave = Generated(g.Shots, g.Loops, static_cast<std::uint64_t>(g.Shots));
+    ExpectCavernAgrees(cave, std::to_string(g.Shots) +
+                                 (g.Loops > 0 ? " shots with loops" : " shots without loops"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Surveys, SurvexExportGenerated,
+                         ::testing::Values(TGenerated{1000, 0}, TGenerated{1000, 0.02},
+                                           TGenerated{10000, 0}, TGenerated{10000, 0.02},
+                                           TGenerated{65535, 0}, TGenerated{65535, 0.02}),
+                         [](const ::testing::TestParamInfo<TGenerated>& info) {
+                             return std::to_string(info.param.Shots) +
+                                    (info.param.Loops > 0 ? "WithLoops" : "WithoutLoops");
+                         });
