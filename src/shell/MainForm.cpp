@@ -686,6 +686,14 @@ void TMainForm::SaveBtnClick() {
                           DecodeWindows1252(written.Reason));
         return;
     }
+    // The original names of an imported survey go along, for a later export of the saved file.
+    const std::string mapFrom = NameMapPath(CurrentFile), mapTo = NameMapPath(target);
+    std::string mapText, mapReason;
+    if (mapFrom != mapTo && FileExists(mapFrom) &&
+        (!ReadWholeFile(mapFrom, mapText, mapReason) ||
+         !WriteFileAtomically(mapTo, mapText, mapReason)))
+        Dialogs().Warning("Could NOT write " + FromFileName(mapTo) + "\n" +
+                          DecodeWindows1252(mapReason));
     Dialogs().Notice(DecodeWindows1252(written.Message));
 }
 

@@ -57,6 +57,12 @@ private slots:
         const QByteArray dat = Bytes("back.dat");
         QVERIFY(dat.contains(" lower.1 ") && !dat.contains("upper.entrance"));
 
+        // Saved as a survey file, the map goes along.
+        dialogs_.FileNames << Path("saved.grt");
+        Run("SaveBtn");
+        QVERIFY(QFile::exists(Path("saved.grt")));
+        QCOMPARE(Bytes("saved.map.tsv"), Bytes("cave.map.tsv"));
+
         // A write that fails says so and names the file.
         dialogs_.FileNames << Path("no/such/folder/x.svx");
         Run("ExportSurvexItem");
