@@ -2,9 +2,9 @@
 #include "BenchSupport.h"
 #include "SurveyGenerator.h"
 #include "model/CompassFile.h"
+#include "model/SurvexExport.h"
 #include "model/SurveyImport.h"
 #include "model/SurveyReader.h"
-#include "model/SurvexExport.h"
 #include "reduction/Reduction.h"
 
 #include <benchmark/benchmark.h>
