@@ -1,6 +1,11 @@
 // kvistrel-batch: read, reduce, list, correct loops, save and draw without windows.
 #include "Batch.h"
 
+#include "model/CompassFile.h"
+#include "model/FileIO.h"
+#include "model/StationNameMap.h"
+#include "model/SurvexExport.h"
+#include "model/SurveyImport.h"
 #include "model/SurveyReader.h"
 #include "model/SurveyWriter.h"
 #include "plot/HPGLWriter.h"
@@ -30,13 +35,16 @@ const char* const kUsage =
     "Usage: kvistrel-batch FILE [options]\n"
     "\n"
     "Reads the survey data file FILE (writing Kvistrel.log beside it), reduces it and writes\n"
-    "the listings .krt, .kom, .sta and .scn beside it.\n"
+    "the listings .krt, .kom, .sta and .scn beside it. FILE may also be Survex (.svx) or\n"
+    "Compass (.dat) data; its station name map .map.tsv is then written beside it too.\n"
     "\n"
     "Options:\n"
     "  --write OUT          write the survey to OUT after a successful read\n"
     "  --stamp TEXT         use TEXT as every date and time written in this run\n"
     "  --correct-loops [N]  correct the loops with N cycles (default 10), writing .Log,\n"
     "                       .tmp, .Fix and .lop beside FILE\n"
+    "  --svx OUT.svx        write the survey as Survex data (with the --sd-* weights)\n"
+    "  --dat OUT.dat        write the survey as Compass data\n"
     "  --hpgl               write the plotter files of the view beside FILE: .plt (cave),\n"
     "                       RM.plt (frame, scale bar, north arrow) and, with --grid,\n"
     "                       Rutenett.plt\n"
@@ -85,6 +93,7 @@ struct Options {
     bool Quiet = false;
     bool Hpgl = false;
     std::optional<std::string> PngOut, SvgOut, PdfOut;
+    std::optional<std::string> SvxOut, DatOut;
     TPngOptions Png; // the view of every drawing output
     bool Progress = false;
 };
@@ -130,6 +139,10 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
                     return "--correct-loops takes a number of cycles from 0 to 100000";
             }
             o.Cycles = n;
+        } else if (a == "--svx" || a == "--dat") {
+            if (!value(v))
+                return a + " needs a file name";
+            (a == "--svx" ? o.SvxOut : o.DatOut) = v;
         } else if (a == "--hpgl") {
             o.Hpgl = true;
         } else if (a == "--adjust") {
@@ -283,15 +296,29 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     TKviste cave;
     std::string header2;
-    const TReadResult read = ReadSurveyFile(o.File, cave, header2, *clock);
-    for (const std::string& n : read.Notices)
-        err << n << "\n";
-    if (!read.Ok) {
-        if (read.FileMissing)
-            err << "Could NOT read " << o.File << " (" << read.Reason << ")\n";
-        else
-            err << o.File << ": " << read.Message << ": " << read.Reason << "\n";
-        return 1;
+    TStationNameMap importedMap;
+    const bool interchange = IsInterchangeFile(o.File);
+    if (interchange) {
+        // Survex and Compass data: the log and the name map go beside the file.
+        const TImportResult imported = ImportSurveyFileWithLog(o.File, cave, importedMap, *clock);
+        for (const std::string& n : imported.Notes)
+            err << n << "\n";
+        if (!imported.Ok) {
+            err << imported.Message << "\n";
+            return 1;
+        }
+        header2 = ";";
+    } else {
+        const TReadResult read = ReadSurveyFile(o.File, cave, header2, *clock);
+        for (const std::string& n : read.Notices)
+            err << n << "\n";
+        if (!read.Ok) {
+            if (read.FileMissing)
+                err << "Could NOT read " << o.File << " (" << read.Reason << ")\n";
+            else
+                err << o.File << ": " << read.Message << ": " << read.Reason << "\n";
+            return 1;
+        }
     }
 
     int status = 0;
@@ -336,6 +363,43 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (!w.Ok) {
             err << "Could NOT write " << *o.WriteOut << " (" << w.Reason << ")\n";
             status = 1;
+        }
+        // The saved survey keeps its original names for a later export.
+        std::string reason;
+        const std::string mapOut = NameMapPath(*o.WriteOut);
+        if (w.Ok && interchange && mapOut != NameMapPath(o.File) &&
+            !WriteFileAtomically(mapOut, importedMap.FileText(), reason)) {
+            err << "Could NOT write " << mapOut << " (" << reason << ")\n";
+            status = 1;
+        }
+    }
+
+    if (o.SvxOut || o.DatOut) {
+        // The names of an imported survey come back from its map.
+        TStationNameMap map = importedMap;
+        std::string problem;
+        if (!interchange && !LoadNameMapBeside(o.File, map, problem)) {
+            err << problem << "\n";
+            status = 1;
+        }
+        TInterchangeOptions x;
+        x.SdTape = o.Sd.SdTape;
+        x.SdCompass = o.Sd.SdCompass;
+        x.SdClino = o.Sd.SdClino;
+        x.Map = map.Empty() ? nullptr : &map;
+        x.ProgramLine = std::string("Kvistrel ") + kProgramVersion + " " + clock->Now();
+        for (const auto& [outFile, survex] :
+             {std::pair{o.SvxOut, true}, std::pair{o.DatOut, false}}) {
+            if (!outFile)
+                continue;
+            const TExportResult w = survex ? WriteSurvexFile(*outFile, cave, x)
+                                           : WriteCompassFile(*outFile, cave, x, clock->Now());
+            for (const std::string& n : w.Notices)
+                err << n << "\n";
+            if (!w.Ok) {
+                err << "Could NOT write " << *outFile << " (" << w.Reason << ")\n";
+                status = 1;
+            }
         }
     }
 

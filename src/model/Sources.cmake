@@ -7,4 +7,9 @@ list(APPEND KV_CORE_SOURCES
   model/FileIO.cpp
   model/SurveyReader.cpp
   model/SurveyWriter.cpp
+  model/StationNameMap.cpp
+  model/SurvexExport.cpp
+  model/SurvexImport.cpp
+  model/SurveyImport.cpp
+  model/CompassFile.cpp
 )

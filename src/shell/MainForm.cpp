@@ -3,8 +3,10 @@
 
 #include "attributes/AttributeForm1.h"
 #include "attributes/LineStyleForm.h"
+#include "model/CompassFile.h"
 #include "model/FileIO.h"
 #include "model/ProgramState.h"
+#include "model/SurveyImport.h"
 #include "model/SurveyReader.h"
 #include "model/SurveyWriter.h"
 #include "model/TextClock.h"
@@ -54,7 +56,9 @@ const char* const kCaption =
 const char* const kIconFileName = "Kvistrel4.ICO";
 // Both spellings of each extension: names on this file system keep their letter case.
 const char* const kOpenFilter = "Kvistrel Files   (*.grt *.GRT);;Text Files       (*.txt *.TXT);;"
-                                "BackUp Files (*.bac *.BAC);;All Files          (*)";
+                                "BackUp Files (*.bac *.BAC);;"
+                                "Survex and Compass Files (*.svx *.SVX *.dat *.DAT);;"
+                                "All Files          (*)";
 const char* const kSaveFilter =
     "Kvistrel Files    (*.grt *.GRT);;Text     Files    (*.txt *.TXT);;All         Files   (*)";
 
@@ -183,6 +187,10 @@ void TMainForm::BuildMenus() {
     exportMenu->menuAction()->setObjectName("ExportDataItem");
     exportMenu->addAction(NewAction("ExportSmapsItem", "S&MAPS4"));
     exportMenu->addAction(NewAction("ExportSigmaItem", "Si&gma123"));
+    exportMenu->addAction(
+        NewAction("ExportSurvexItem", "S&urvex", &TMainForm::ExportSurvexItemClick));
+    exportMenu->addAction(
+        NewAction("ExportCompassItem", "&Compass", &TMainForm::ExportCompassItemClick));
     dataMenus_ << exportMenu;
     QMenu* importMenu = file->addMenu("&Import Data");
     importMenu->addAction(NewAction("ImportKvistrel3Item", "&Kvistrel3.x files"));
@@ -542,7 +550,7 @@ void TMainForm::ProcessFile(const QString& fileName) {
     BusyCursor busy;
     const std::string name = ToFileName(fileName);
     const SystemClock clock;
-    const TReadResult read = ReadSurveyFile(name, Cave, HeaderLine2, clock);
+    const TReadResult read = ReadAnySurveyFile(name, Cave, HeaderLine2, clock);
     if (!read.Ok) {
         DataLoaded = false;
         Processed = false;
@@ -612,6 +620,47 @@ void TMainForm::OpenFileBtnClick() {
     OpenNamedFile(fileName);
 }
 
+// Survex or Compass data of the processed cave, with the original names of an imported one.
+void TMainForm::ExportInterchange(bool survex) {
+    if (!DataLoaded || !Processed)
+        return;
+    const QString dir = CurrentFile.empty() ? lastOpenDir_ : FromFileName(DirectoryOf(CurrentFile));
+    const QString chosen =
+        Dialogs().SaveFileName(survex ? "Export Survex" : "Export Compass", dir,
+                               survex ? "Survex Files (*.svx *.SVX);;All Files (*)"
+                                      : "Compass Files (*.dat *.DAT);;All Files (*)");
+    if (chosen.isEmpty())
+        return;
+    const std::string target = ToFileName(chosen);
+    TStationNameMap map;
+    std::string problem;
+    std::vector<std::string> notes;
+    if (!LoadNameMapBeside(CurrentFile, map, problem))
+        notes.push_back(problem);
+    TInterchangeOptions options;
+    options.Map = map.Empty() ? nullptr : &map;
+    options.ProgramLine = std::string("Kvistrel ") + kProgramVersion;
+    const TExportResult written =
+        survex ? WriteSurvexFile(target, Cave, options)
+               : WriteCompassFile(target, Cave, options, SystemClock().Now());
+    if (!written.Ok) {
+        Dialogs().Warning("Could NOT write " + chosen + "\n" + DecodeWindows1252(written.Reason));
+        return;
+    }
+    notes.insert(notes.end(), written.Notices.begin(), written.Notices.end());
+    if (!notes.empty())
+        Dialogs().Report("Notes from writing " + chosen + ":", ToDisplay(notes));
+    Dialogs().Notice(QStringLiteral("%1 lines exported to: %2").arg(Cave.LineCount).arg(chosen));
+}
+
+void TMainForm::ExportSurvexItemClick() {
+    ExportInterchange(true);
+}
+
+void TMainForm::ExportCompassItemClick() {
+    ExportInterchange(false);
+}
+
 void TMainForm::FileName1Click() {
     const auto* item = qobject_cast<QAction*>(sender());
     if (item == nullptr || item->data().toString().isEmpty())
@@ -644,6 +693,14 @@ void TMainForm::SaveBtnClick() {
                           DecodeWindows1252(written.Reason));
         return;
     }
+    // The original names of an imported survey go along, for a later export of the saved file.
+    const std::string mapFrom = NameMapPath(CurrentFile), mapTo = NameMapPath(target);
+    std::string mapText, mapReason;
+    if (mapFrom != mapTo && FileExists(mapFrom) &&
+        (!ReadWholeFile(mapFrom, mapText, mapReason) ||
+         !WriteFileAtomically(mapTo, mapText, mapReason)))
+        Dialogs().Warning("Could NOT write " + FromFileName(mapTo) + "\n" +
+                          DecodeWindows1252(mapReason));
     Dialogs().Notice(DecodeWindows1252(written.Message));
 }
 

@@ -79,6 +79,8 @@ public:
     void HideAllToolbarsClick();
     void ShowAllToolbarsClick();
     void AboutClick();
+    void ExportSurvexItemClick();
+    void ExportCompassItemClick();
 
     QMdiArea* MdiArea = nullptr;
     QLabel* NameVersionLabel = nullptr;
@@ -120,6 +122,7 @@ private:
     void ViewDataFile();
     void ViewReadingLog();
     void PlaceOverlays();
+    void ExportInterchange(bool survex);
 
     std::array<QLabel*, 7> panels_{};
     QList<QAction*> dataActions_;   // enabled only while DataLoaded
