@@ -310,7 +310,14 @@ bool FromNameWritable(std::string_view name, std::string& reason) {
     return false;
 }
 
-bool ReadingWritable(TReadingKind kind, const TInstrument& ins, double v) {
+bool ReadingWritable(TReadingKind kind, const TInstrument& ins, double v, double* asRead) {
     std::string text;
-    return AppendReading(text, kind, ins, v, 0);
+    if (!AppendReading(text, kind, ins, v, 0))
+        return false;
+    if (asRead) {
+        double y = 0;
+        std::from_chars(text.data(), text.data() + text.size(), y);
+        *asRead = ReadingFromFile(kind, ins, y);
+    }
+    return true;
 }

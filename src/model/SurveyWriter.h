@@ -30,8 +30,10 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
 // Whether a from-station name can start a shot's line: one whose first character makes the line
 // a comment, an instrument, a scan or a photo list is refused with the reason.
 bool FromNameWritable(std::string_view name, std::string& reason);
-// Whether the reading v is written as a finite number that reads back finite with instrument ins.
-bool ReadingWritable(TReadingKind kind, const TInstrument& ins, double v);
+// Whether the reading v is written as a finite number that reads back finite with instrument ins;
+// asRead then receives the value read back (v itself unless the instrument's conversion cannot
+// carry v exactly).
+bool ReadingWritable(TReadingKind kind, const TInstrument& ins, double v, double* asRead = nullptr);
 
 // Writes the cave to fileName atomically: an old file is replaced only once the new one is
 // complete.

@@ -201,10 +201,12 @@ TGridUpdateResult UpdateCaveFromGrid(TKviste& cave, std::int64_t rows, TGridEdit
             str4& field = col == kColFrom ? line.FromName : line.ToName;
             stored = CellToName(text, col == kColFrom, field, reason);
         } else {
-            // A value the file cannot hold would make the next save fail or the file unreadable.
+            // A value the file cannot hold would make the next save fail or the file unreadable;
+            // one the instrument's conversion cannot carry exactly is kept as the file gives it
+            // back, so that saving twice writes the same.
             double v = 0;
             stored = CellToReal(text, v) &&
-                     ReadingWritable(ReadingKindOf(col), LineInstrument(cave, line), v);
+                     ReadingWritable(ReadingKindOf(col), LineInstrument(cave, line), v, &v);
             if (stored)
                 GridReading(line, col) = v;
         }

@@ -87,8 +87,17 @@ std::string SavesTheSameTwice(TKviste& cave, const std::string& header2, const c
     const TReadResult r = ReadSurveyText(first, "fuzz.grt", again, againHeader2, kClock, log);
     if (!r.Ok)
         return std::string(after) + ": the save is refused: " + r.Message + ": " + r.Reason;
-    if (SurveyFileText(again, againHeader2, kClock) != first)
-        return std::string(after) + ": a second save differs from the first";
+    const std::string second = SurveyFileText(again, againHeader2, kClock);
+    if (second != first) {
+        std::size_t i = 0;
+        while (i < first.size() && i < second.size() && first[i] == second[i])
+            ++i;
+        const std::size_t from =
+            first.rfind('\n', i) == std::string::npos ? 0 : first.rfind('\n', i) + 1;
+        return std::string(after) + ": a second save differs from the first: \"" +
+               first.substr(from, first.find('\n', i) - from) + "\" then \"" +
+               second.substr(from, second.find('\n', i) - from) + "\"";
+    }
     return {};
 }
 
