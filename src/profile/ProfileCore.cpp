@@ -197,8 +197,9 @@ std::string DataFileBlockRefusal(const std::string& stationName, double planeAzi
     std::string reason;
     if (!FromNameWritable(stationName, reason))
         return reason;
-    if (!std::isfinite(planeAzimuth))
-        return "the plane's bearing is not a finite number";
+    // The block's own instrument reads it: degrees and metres.
+    if (!ReadingWritable(TReadingKind::Bearing, TInstrument{}, planeAzimuth))
+        return "the plane's bearing is too large to be read back as degrees";
     const std::int32_t count =
         std::min<std::int32_t>(poly.Count, static_cast<std::int32_t>(poly.WPts.size()));
     for (std::int32_t i = 0; i < count; ++i) {

@@ -296,6 +296,15 @@ std::string CheckPlotterChain(std::string_view input, const std::string& workDir
     sw.CommentedOnly = bits.Take(1) != 0;
     sw.ShowPhotoStations = bits.Take(1) != 0;
     sw.ScanPointMode = bits.Take(1) != 0;
+    if (sw.ShowGrid) {
+        // Up to a million grid lines are written, seconds under the sanitizers: the fuzzing keeps
+        // to grids of a few thousand lines (the limit has a test of its own).
+        const TPlotExtents e = RotatedExtents(cave, view);
+        const double g = ScaleForWidth(e.MaxX - e.MinX);
+        const TPlotExtents big = EnlargedExtents(e);
+        sw.ShowGrid = std::fabs(big.MaxX - big.MinX) / g <= 5000 &&
+                      std::fabs(big.MaxY - big.MinY) / g <= 5000;
+    }
     const std::uint32_t hidden = bits.Take(3);
     for (std::int32_t i = 1; i <= cave.LineCount; ++i)
         cave.Lines[static_cast<std::size_t>(i)].Visible = hidden == 0 || i % 8 != 0;
@@ -416,9 +425,11 @@ std::string CheckProfile(std::string_view input, const std::string&) {
             for (const std::string& l : lines)
                 block += l + "\r\n";
             TKviste pasted;
-            std::string h2;
-            if (!ReadSurvey(block, pasted, h2))
-                return "the data-file block of line " + std::to_string(s) + " is refused";
+            std::string h2, log;
+            const TReadResult read = ReadSurveyText(block, "fuzz.grt", pasted, h2, kClock, log);
+            if (!read.Ok)
+                return "the data-file block of line " + std::to_string(s) +
+                       " is refused: " + read.Message + ": " + read.Reason;
             if (pasted.LineCount != 1 ||
                 pasted.Lines[1].ScanPoints.size() != std::min(poly.WPts.size(), poly.Pts.size()))
                 return "the data-file block of line " + std::to_string(s) +
