@@ -364,8 +364,20 @@ std::string CheckAdjustment(std::string_view input, const std::string&) {
     ApplyAdjustment(cave, a);
     ComputeStatistics(cave, summary);
     const std::string report = AdjustmentReportText(cave, a, settings, "fuzz.grt", kClock);
-    if (report.find("nan") != std::string::npos)
-        return "the report shows \"nan\"";
+    if (report.empty())
+        return "no report";
+    // Station names may read "nan": the figures are checked, not the text.
+    if (std::isnan(a.ChiSquare))
+        return "the chi-square is not a number";
+    for (const TTraverse& t : a.Traverses)
+        if (std::isnan(t.Length) || t.Misclosure.hasNaN() || std::isnan(t.NormalisedError))
+            return "a traverse's figures are not numbers";
+    for (const TSuspect& sus : a.Suspects)
+        if (std::isnan(sus.Change) || std::isnan(sus.Statistic))
+            return "a suspect's figures are not numbers";
+    for (const TVec3& p : a.Positions)
+        if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z))
+            return "a position is not a number";
     for (const TTraverse& t : a.Traverses)
         if (t.OnLoop && t.Misclosure.allFinite() && !std::isfinite(t.Misclosure.stableNorm()))
             return "a finite misclosure has no finite size";

@@ -11,6 +11,7 @@
 #include "profile/Polygon2D.h"
 #include "profile/ProfileCore.h"
 #include "reduction/AdjustmentReport.h"
+#include "reduction/Reduction.h"
 #include "shell/GridCells.h"
 #include "shell/TextEditLogic.h"
 #include "support/TestSupport.h"
@@ -213,4 +214,18 @@ TEST(HostileInput, AdjustmentReportShowsTheNormOfHugeMisclosures) {
     a.Traverses.push_back(t);
     const std::string text = AdjustmentReportText(cave, a, TAdjustmentSettings{}, "x.grt", kClock);
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+}
+
+TEST(HostileInput, AdjustmentRefusesALoopOfShotsNear1e300) {
+    TKviste cave;
+    std::string header2, log;
+    ASSERT_TRUE(
+        ReadSurveyText(ReadFileBytes(SourcePath("tests/fuzz/seeds/Adjustment/huge_loop.grt")),
+                       "x.grt", cave, header2, kClock, log)
+            .Ok);
+    ComputeLegVectors(cave);
+    LinkStations(cave);
+    const TAdjustment a = AdjustNetwork(cave, TAdjustmentSettings{});
+    EXPECT_FALSE(a.Ok);
+    EXPECT_NE(a.Message.find("too large"), std::string::npos) << a.Message;
 }
