@@ -11,14 +11,22 @@
 
 namespace {
 
+// Made once and removed at the end of the run; never destroyed, so the removal can still name it.
 const std::string& WorkDir() {
-    static const std::string dir = [] {
+    static const std::string* const dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "kvfuzz.XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        return pattern;
+        return new std::string(pattern);
     }();
-    return dir;
+    static const bool removed = [] {
+        return std::atexit([] {
+                   std::error_code ignored;
+                   std::filesystem::remove_all(*dir, ignored);
+               }) == 0;
+    }();
+    (void)removed;
+    return *dir;
 }
 
 } // namespace
