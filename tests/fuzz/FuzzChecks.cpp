@@ -477,6 +477,33 @@ std::string CheckEditors(std::string_view input, const std::string&) {
     if (choice.Accepted && CommitName("A1", true, choice.Text).Refused)
         return "a name with the accepted prefix \"" + choice.Text + "\" is refused";
 
+    // The memo's text and the file's bytes convert into each other without loss.
+    std::string memo(input);
+    memo.erase(std::remove(memo.begin(), memo.end(), '\r'), memo.end());
+    if (ToMemoLines(ToFileLines(memo)) != memo)
+        return "the memo's text does not come back from its file bytes";
+    for (const TCommaTypo& typo : FindCommaTypos(memo))
+        if (typo.Position < 1 || static_cast<std::size_t>(typo.Position) > typo.Text.size() ||
+            typo.Text[static_cast<std::size_t>(typo.Position) - 1] != ',')
+            return "a comma typo points at no comma: " + CommaTypoMessage(typo);
+    const auto memoLines = static_cast<std::int64_t>(lines.size());
+    const auto firstChar = [&lines](std::int64_t i) {
+        const std::string_view l =
+            i < static_cast<std::int64_t>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "";
+        return l.empty() ? '\0' : l.front();
+    };
+    for (std::int64_t n = 0; n < memoLines && n < 40; ++n) {
+        const std::int64_t at = InstrumentLineFor(n, firstChar);
+        if (at != kHeadingInstrumentLine && (at > n || firstChar(at) != '@'))
+            return "line " + std::to_string(at + 1) + " is taken for the instrument of line " +
+                   std::to_string(n + 1);
+        InstrumentTexts(lines[static_cast<std::size_t>(n)]);
+        const TNameCheck name = CheckNameField(lines[static_cast<std::size_t>(n)]);
+        if (name.Text.size() > 4)
+            return "a name field keeps more than four characters";
+        ReadingFieldSuspect(lines[static_cast<std::size_t>(n)], n % 2 == 0);
+    }
+
     // Text editor: a line typed into the fields is written, and the survey reads it back.
     std::string heading;
     for (std::size_t k = 0; k < 5; ++k)
