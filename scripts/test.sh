@@ -18,7 +18,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The survey round trip under libFuzzer for a minute, seeded with every survey of the project;
 # a crash, a sanitizer report or a second save that differs from the first fails the script.
-# Only the core library and the target are built, with clang, in a build of their own.
+# Only the core library and the targets are built, with clang, in a build of their own.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DKV_FUZZ=ON -DKV_SANITIZE=ON -DKV_WERROR=ON -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=OFF >/dev/null
 checks="AttributeFile ClipPolygon PlotterChain Adjustment Profile Editors"
