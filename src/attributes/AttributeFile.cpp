@@ -61,6 +61,16 @@ public:
         return sets;
     }
 
+    // The first line after the sets that is not blank, 0 when there is none.
+    std::int64_t TrailingLine() {
+        std::string_view line;
+        while (cursor_.Next(line))
+            for (const char c : line)
+                if (static_cast<unsigned char>(c) > ' ')
+                    return cursor_.Number();
+        return 0;
+    }
+
 private:
     std::string_view Line(const std::string& what) {
         std::string_view line;
@@ -133,14 +143,19 @@ std::string AttributeFileName(const std::string& surveyFile) {
 
 TAttributeFileResult ParseAttributeText(std::string_view text, const std::string& fileName,
                                         TAttriButList& sets) {
+    TAttributeFileResult r;
     try {
         TParser parser(text);
         TAttriButList read = parser.Parse();
+        if (const std::int64_t trailing = parser.TrailingLine(); trailing > 0)
+            r.Warning = "The attribute file " + fileName + " goes on after its " +
+                        std::to_string(read.size()) + " sets, from line " +
+                        std::to_string(trailing) +
+                        " on. Those lines are not read and are not kept when the sets are saved.";
         sets = std::move(read);
     } catch (const TFault& f) {
         return Failed(fileName, f.Line, f.Reason);
     }
-    TAttributeFileResult r;
     r.Ok = true;
     return r;
 }

@@ -20,6 +20,7 @@ struct TAttributeFileResult {
     std::int64_t Line = 0;    // 1-based line of the file where reading failed
     std::string Reason;       // what was wrong there, or why the file could not be read/written
     std::string Message;      // for the user: the file, the line and the reason
+    std::string Warning;      // read, but lines after the sets were left unread
 };
 
 // The attribute file of a survey file: its name with the extension replaced.

@@ -285,6 +285,8 @@ void TAttributeForm1::GetAttributFile() {
     if (!r.Ok) {
         unreadableFile_ = file;
         Dialogs().Warning(FileMessage(r.Message, file));
+    } else if (!r.Warning.empty()) {
+        Dialogs().Warning(FileMessage(r.Warning, file));
     }
     const QSignalBlocker block(SpinEdit1);
     SpinEdit1->setValue(CurrentSet);

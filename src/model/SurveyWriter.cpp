@@ -112,13 +112,14 @@ bool StableFast(TReadingKind kind, const TInstrument& ins, std::string_view text
 // writing it again gives the same text. Near the limits of a double, or where the instrument's
 // conversion loses digits, two decimals are not stable: the value is then written with as many
 // digits as it takes to read back as exactly v, so a second save repeats the first.
-void AppendReading(std::string& out, TReadingKind kind, const TInstrument& ins, double v,
+// False when the text written does not read back as a finite reading.
+bool AppendReading(std::string& out, TReadingKind kind, const TInstrument& ins, double v,
                    int width) {
     const std::size_t start = out.size();
     AppendReal(out, ReadingToFile(kind, ins, v), width, 2);
     const std::size_t digits = out.find_first_not_of(' ', start);
     if (StableFast(kind, ins, std::string_view(out).substr(digits)))
-        return;
+        return true;
     double y = 0;
     const auto parsed = std::from_chars(out.data() + digits, out.data() + out.size(), y);
     if (parsed.ec == std::errc()) {
@@ -134,9 +135,9 @@ void AppendReading(std::string& out, TReadingKind kind, const TInstrument& ins, 
             if (r.ec == std::errc()) {
                 if (std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)) ==
                     std::string_view(out).substr(digits))
-                    return;
+                    return true;
             } else if (FormatReal(t, 0, 2) == std::string_view(out).substr(digits)) {
-                return;
+                return true;
             }
         }
     }
@@ -144,7 +145,17 @@ void AppendReading(std::string& out, TReadingKind kind, const TInstrument& ins, 
     if (ExactFileValue(kind, ins, v, exact)) {
         out.resize(start);
         AppendRealRoundTrip(out, exact, width);
+        return true;
     }
+    // from_chars takes "inf" and "nan"; the reader does not.
+    return parsed.ec == std::errc() && std::isfinite(y) &&
+           std::isfinite(ReadingFromFile(kind, ins, y));
+}
+
+std::string ShortestText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 void AppendStartCoordinate(std::string& out, double x) {
@@ -201,18 +212,30 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
             EndLine(out);
         }
         const TInstrument& ins = cave.Instruments[static_cast<std::size_t>(current)];
+        const auto shot = [&] {
+            return "shot " + std::to_string(i) + " (" + l.FromName.str() + " " + l.ToName.str() +
+                   "): ";
+        };
+        const auto reading = [&](TReadingKind kind, double v, int width, const char* what) {
+            if (!AppendReading(out, kind, ins, v, width))
+                throw TUnwritableShot(shot() + "the " + what + " " + ShortestText(v) +
+                                      " cannot be written as a finite number in the file's units");
+        };
 
+        std::string reason;
+        if (!FromNameWritable(l.FromName.str(), reason))
+            throw TUnwritableShot(shot() + reason);
         out.append(l.FromName.Padded());
         out.push_back(' ');
         out.append(l.ToName.Padded());
         const double lengths[5] = {l.Length, l.Right, l.Left, l.Down, l.Up};
         out.push_back(' ');
-        AppendReading(out, TReadingKind::Bearing, ins, l.Compass, 6);
+        reading(TReadingKind::Bearing, l.Compass, 6, "compass reading");
         out.push_back(' ');
-        AppendReading(out, TReadingKind::Angle, ins, l.Clino, 6);
+        reading(TReadingKind::Angle, l.Clino, 6, "clino reading");
         for (double v : lengths) {
             out.push_back(' ');
-            AppendReading(out, TReadingKind::Length, ins, v, 6);
+            reading(TReadingKind::Length, v, 6, "length");
         }
         EndLine(out);
 
@@ -228,13 +251,13 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
             out.append("#    ");
             AppendInt(out, static_cast<long long>(l.ScanPoints.size()));
             out.push_back(' ');
-            AppendReading(out, TReadingKind::Bearing, ins, l.ScanPlane, 5);
+            reading(TReadingKind::Bearing, l.ScanPlane, 5, "scan plane");
             EndLine(out);
             for (const TProfil& p : l.ScanPoints) {
                 out.append("#   ");
-                AppendReading(out, TReadingKind::Angle, ins, p.Angle, 5);
+                reading(TReadingKind::Angle, p.Angle, 5, "scan angle");
                 out.push_back(' ');
-                AppendReading(out, TReadingKind::Length, ins, p.Distance, 6);
+                reading(TReadingKind::Length, p.Distance, 6, "scan distance");
                 EndLine(out);
             }
         }
@@ -265,10 +288,36 @@ TWriteResult WriteSurveyFile(const std::string& fileName, TKviste& cave,
     } catch (const std::bad_alloc&) {
         result.Reason = "not enough memory to build the file";
         return result;
+    } catch (const TUnwritableShot& e) {
+        result.Reason = e.what();
+        return result;
     }
     if (!WriteFileAtomically(fileName, text, result.Reason))
         return result;
     result.Ok = true;
     result.Message = std::to_string(cave.LineCount) + " lines saved in: " + fileName + " ! ";
     return result;
+}
+
+bool FromNameWritable(std::string_view name, std::string& reason) {
+    if (name.empty())
+        return true;
+    const char c = name.front();
+    if (c != ';' && c != '@' && c != '#' && c != '$')
+        return true;
+    reason = std::string("a station name may not begin with \"") + c +
+             "\": its line would read back as no shot";
+    return false;
+}
+
+bool ReadingWritable(TReadingKind kind, const TInstrument& ins, double v, double* asRead) {
+    std::string text;
+    if (!AppendReading(text, kind, ins, v, 0))
+        return false;
+    if (asRead) {
+        double y = 0;
+        std::from_chars(text.data(), text.data() + text.size(), y);
+        *asRead = ReadingFromFile(kind, ins, y);
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "model/TextLines.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,18 @@ void AppendField(std::string& out, double v) {
     out += f;
 }
 
+// A world coordinate as the reader takes it back from its written text.
+double AsWritten(double v) {
+    const std::string f = FormatReal(v, 0, 2);
+    double back = v;
+    std::from_chars(f.data(), f.data() + f.size(), back);
+    return back;
+}
+
+bool WithinClipRange(double v) {
+    return std::fabs(v) <= kMaxClipCoordinate;
+}
+
 } // namespace
 
 std::string ClipPolyFileName(const std::string& dataFile) {
@@ -143,6 +156,10 @@ TClipFileResult ReadClipPolyText(const std::string& text, TPolyGon& poly) {
                     return Fault(cursor.Number(), std::string("the ") + what[f] + " " +
                                                       Quoted(tok) + " of a node is not " +
                                                       (f < 2 ? "a whole number" : "a number"));
+                // Beyond this the area's products overflow and the polygon could not be saved.
+                if (f >= 2 && !WithinClipRange(f == 2 ? w.X : f == 3 ? w.Y : w.Z))
+                    return Fault(cursor.Number(), std::string("the ") + what[f] + " " +
+                                                      Quoted(tok) + " of a node is beyond 1e100");
             }
             pts.push_back(s);
             wpts.push_back(w);
@@ -179,12 +196,23 @@ TClipFileResult ReadClipPolyFile(const std::string& path, TPolyGon& poly) {
 std::string ClipPolyText(const TPolyGon& poly, const std::string& caveName) {
     const std::size_t n =
         std::min(static_cast<std::size_t>(std::max(poly.Count, 0)), poly.Pts.size());
+    // Area and perimeter as the reader computes them from the nodes it reads, so a second save
+    // repeats the first.
+    TPolyGon written;
+    written.Count = static_cast<std::int32_t>(n);
+    written.Pts.assign(poly.Pts.begin(), poly.Pts.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const TWPoint w = i < poly.WPts.size() ? poly.WPts[i] : TWPoint{};
+        written.WPts.push_back({AsWritten(w.X), AsWritten(w.Y), AsWritten(w.Z)});
+    }
+    written.Perimeter = poly.Perimeter;
+    UpdatePolyGon(written);
     std::string out = "1  Clip Polygon File for " + caveName + "\r\n";
     AppendInt(out, static_cast<long long>(n));
     out += ' ';
-    AppendReal(out, poly.Area, 6, 1);
+    AppendReal(out, written.Area, 6, 1);
     out += ' ';
-    AppendReal(out, poly.Perimeter, 6, 1);
+    AppendReal(out, written.Perimeter, 6, 1);
     out += ' ';
     out += poly.Name;
     out += "\r\n";
@@ -202,8 +230,23 @@ std::string ClipPolyText(const TPolyGon& poly, const std::string& caveName) {
     return out;
 }
 
+std::string ClipPolyRefusal(const TPolyGon& poly) {
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(std::max(poly.Count, 0)), poly.Pts.size());
+    for (std::size_t i = 0; i < n && i < poly.WPts.size(); ++i) {
+        const TWPoint& w = poly.WPts[i];
+        if (!WithinClipRange(w.X) || !WithinClipRange(w.Y) || !WithinClipRange(w.Z))
+            return "node " + std::to_string(i + 1) + " lies beyond 1e100 metres";
+    }
+    if (!std::isfinite(poly.Perimeter))
+        return "the perimeter is not a finite number";
+    return {};
+}
+
 TClipFileResult WriteClipPolyFile(const std::string& path, const TPolyGon& poly,
                                   const std::string& caveName) {
+    if (std::string refusal = ClipPolyRefusal(poly); !refusal.empty())
+        return Fault(0, std::move(refusal));
     std::string reason;
     if (!WriteFileAtomically(path, ClipPolyText(poly, caveName), reason))
         return Fault(0, reason);

@@ -21,8 +21,16 @@ TClipFileResult ReadClipPolyText(const std::string& text, TPolyGon& poly);
 // The same from a file; a missing or unreadable file is a fault of line 0.
 TClipFileResult ReadClipPolyFile(const std::string& path, TPolyGon& poly);
 
-// The file text of one polygon, CR LF line ends.
+// World coordinates the file holds; the reader refuses larger ones, the writer does not write
+// them.
+inline constexpr double kMaxClipCoordinate = 1e100;
+
+// The file text of one polygon, CR LF line ends. Area and perimeter are those of the nodes as
+// written.
 std::string ClipPolyText(const TPolyGon& poly, const std::string& caveName);
+// Why the polygon cannot be written (a node beyond kMaxClipCoordinate or not finite); empty when
+// it can.
+std::string ClipPolyRefusal(const TPolyGon& poly);
 // Written beside the target and renamed over it; a failure leaves the old file untouched.
 TClipFileResult WriteClipPolyFile(const std::string& path, const TPolyGon& poly,
                                   const std::string& caveName);

@@ -171,7 +171,10 @@ void THPGLWriter::HPGLLabel(int size, std::string_view text, double x, double y)
     line += ';';
     Command(line);
     line = "LB";
-    line.append(text);
+    // The label ends at the first 0x03, and a line break would split the command: no control
+    // character of the text reaches the plotter.
+    for (const char c : text)
+        line += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? ' ' : c;
     line += '\x03';
     line += ";;";
     Command(line);

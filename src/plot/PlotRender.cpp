@@ -401,6 +401,11 @@ void GridSteps(double g, double lo, double hi, double viewLo, double viewHi, F d
     }
     if (!((viewHi - viewLo) / g <= kMaxLines))
         return;
+    // Far out (a start point at 1e17, fitted) the multiples pass 2^53, where neighbouring ones
+    // are no longer distinct doubles, and soon any integer: no line can be placed there.
+    constexpr double kMaxMultiple = 9007199254740992.0;
+    if (!(std::fabs(viewLo / g) <= kMaxMultiple && std::fabs(viewHi / g) <= kMaxMultiple))
+        return;
     const long long kFirst = static_cast<long long>(std::floor(viewLo / g)) - 1;
     const long long kLast = static_cast<long long>(std::ceil(viewHi / g)) + 1;
     for (long long k = std::max(kFirst, 1LL); k <= kLast && k * g < hi; ++k)

@@ -1463,6 +1463,11 @@ void TKvisCadForm1::SaveToDataFile1Click() {
             return;
         StationName = EncodeWindows1252(name->left(4));
     }
+    if (const std::string refusal = DataFileBlockRefusal(StationName, PlaneAzimuth, S.CadPoly);
+        !refusal.empty()) {
+        Dialogs().Warning(DecodeWindows1252(refusal));
+        return;
+    }
     DataMemo1->clear();
     for (const std::string& line : DataFileBlock(StationName, PlaneAzimuth, S.CadPoly))
         DataMemo1->appendPlainText(DecodeWindows1252(line));

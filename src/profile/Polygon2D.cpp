@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -262,6 +263,17 @@ void ClearPolyGon(TPolyGon& g) {
 }
 
 void MovePolyGon(std::int32_t dx, std::int32_t dy, TPolyGon& g) {
+    // A move that would carry a node past the pixel range is not made: wrapped round, the node
+    // would land on the far side.
+    const auto fits = [](std::int32_t p, std::int32_t d) {
+        const long long q = static_cast<long long>(p) + d;
+        return q >= std::numeric_limits<std::int32_t>::min() &&
+               q <= std::numeric_limits<std::int32_t>::max();
+    };
+    if (g.Count > 1)
+        for (std::size_t i = 0; i < ScreenCount(g); ++i)
+            if (!fits(g.Pts[i].X, dx) || !fits(g.Pts[i].Y, dy))
+                return;
     if (g.Count > 1)
         for (std::size_t i = 0; i < ScreenCount(g); ++i) {
             g.Pts[i].X += dx;

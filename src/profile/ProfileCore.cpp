@@ -1,6 +1,8 @@
 // Profile drawing arithmetic and the conversions between drawn polygons and stored scans.
 #include "profile/ProfileCore.h"
 
+#include "model/SurveyWriter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,7 +82,16 @@ std::string CircleUnitText(double compassCircle) {
 
 void NodeToScan(double x, double y, double& distance, double& angleDeg) {
     distance = std::sqrt(x * x + y * y);
-    const double b = BearingOf(x, y);
+    // Squares of nodes beyond 1e154 overflow, in the bearing as well; hypot and a scaled
+    // direction are kept for them so other results stay as they were.
+    double bx = x, by = y;
+    if (std::isinf(distance) && std::isfinite(x) && std::isfinite(y)) {
+        distance = std::hypot(x, y);
+        const double scale = std::max(std::fabs(x), std::fabs(y));
+        bx = x / scale;
+        by = y / scale;
+    }
+    const double b = BearingOf(bx, by);
     if (b == kNoBearing) {
         angleDeg = 0;
         return;
@@ -181,8 +192,30 @@ void DeleteProfile(TKviste& cave, std::int32_t s) {
     l.ScanPoints.clear();
 }
 
+std::string DataFileBlockRefusal(const std::string& stationName, double planeAzimuth,
+                                 const TPolyGon& poly) {
+    std::string reason;
+    if (!FromNameWritable(stationName, reason))
+        return reason;
+    // The block's own instrument reads it: degrees and metres.
+    if (!ReadingWritable(TReadingKind::Bearing, TInstrument{}, planeAzimuth))
+        return "the plane's bearing is too large to be read back as degrees";
+    const std::int32_t count =
+        std::min<std::int32_t>(poly.Count, static_cast<std::int32_t>(poly.WPts.size()));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TWPoint& w = poly.WPts[static_cast<std::size_t>(i)];
+        double d = 0, a = 0;
+        NodeToScan(w.X, w.Y, d, a);
+        if (!std::isfinite(d) || !std::isfinite(a))
+            return "node " + std::to_string(i + 1) + " lies too far away to be written";
+    }
+    return {};
+}
+
 std::vector<std::string> DataFileBlock(const std::string& stationName, double planeAzimuth,
                                        const TPolyGon& poly) {
+    if (!DataFileBlockRefusal(stationName, planeAzimuth, poly).empty())
+        return {};
     std::string n = stationName.substr(0, 4);
     n.resize(4, ' ');
     std::vector<std::string> out;

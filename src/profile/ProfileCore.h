@@ -66,9 +66,14 @@ void RestoreProfile(TKviste& cave, std::int32_t s, const TTempProfil& undo);
 void DeleteProfile(TKviste& cave, std::int32_t s);
 
 // Lines of survey-data-file text for the polygon's world nodes at a station of that name
-// (padded or cut to four characters). Without CR LF.
+// (padded or cut to four characters). Without CR LF. None for a block DataFileBlockRefusal
+// refuses.
 std::vector<std::string> DataFileBlock(const std::string& stationName, double planeAzimuth,
                                        const TPolyGon& poly);
+// Why the block cannot be written (a name that would make its shot read back as no shot, a node
+// too far away for a finite distance); empty when it can.
+std::string DataFileBlockRefusal(const std::string& stationName, double planeAzimuth,
+                                 const TPolyGon& poly);
 
 // First line 1 .. LineCount whose FromName (GetFra) or ToName (GetTil) is name cut to four
 // characters; 0 when none.

@@ -158,7 +158,9 @@ std::string AdjustmentReportText(const TKviste& cave, const TAdjustment& a,
         AppendReal(s, t.Misclosure.x(), 9, 3);
         AppendReal(s, t.Misclosure.y(), 9, 3);
         AppendReal(s, t.Misclosure.z(), 9, 3);
-        AppendReal(s, t.Misclosure.norm(), 9, 3);
+        // Components near 1e300 overflow the plain norm's squares.
+        const double norm = t.Misclosure.norm();
+        AppendReal(s, std::isfinite(norm) ? norm : t.Misclosure.stableNorm(), 9, 3);
         AppendReal(s, t.NormalisedError, 9, 2);
         if (t.Flagged)
             s += "  FLAGGED";

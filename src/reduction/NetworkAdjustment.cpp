@@ -858,6 +858,16 @@ void Solver::Finish() {
         out_.Shots += connected_[e.From] ? 1 : 0;
     for (std::int32_t line : selfLoops_)
         out_.Shots += connected_[NodeOfLine(line)];
+    // Shots near the limits of a double overflow the weights; such a solution moves nothing.
+    for (std::size_t n = 0; n < out_.Names.size(); ++n) {
+        const TVec3& p = out_.Positions[n];
+        if (out_.Connected[n] &&
+            !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z))) {
+            out_.Message = "The adjustment gives station " + out_.Names[n].str() +
+                           " no position: the survey's figures are too large for it.";
+            return;
+        }
+    }
     out_.Ok = true;
 }
 

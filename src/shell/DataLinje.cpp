@@ -182,8 +182,14 @@ void TDataLinje::CommitField(int tag) {
     QLineEdit* edit = Edits[static_cast<std::size_t>(tag)];
     settingText_ = true;
     if (tag < kNameTags) {
-        const TNameCommit commit =
-            CommitName(EncodeWindows1252(edit->text()), switches_.AutoPrefix, switches_.Prefix);
+        const TNameCommit commit = CommitName(EncodeWindows1252(edit->text()), switches_.AutoPrefix,
+                                              switches_.Prefix, tag == 0);
+        if (commit.Refused) {
+            edit->setText(Shown((tag == 0 ? EditLine.FromName : EditLine.ToName).str()));
+            settingText_ = false;
+            Dialogs().Warning(Shown(commit.Reason));
+            return;
+        }
         if (commit.Beep)
             Dialogs().Beep();
         (tag == 0 ? EditLine.FromName : EditLine.ToName) = commit.Name;

@@ -2,6 +2,7 @@
 #include "shell/GridCells.h"
 
 #include "model/Geometry.h"
+#include "model/SurveyWriter.h"
 
 #include <algorithm>
 #include <cassert>
@@ -72,6 +73,20 @@ template <class Line> auto& ReadingOf(Line& line, int col) {
         assert(false && "bug: not a number column");
         return line.Length;
     }
+}
+
+TReadingKind ReadingKindOf(int col) {
+    return col == kColCompass ? TReadingKind::Bearing
+           : col == kColClino ? TReadingKind::Angle
+                              : TReadingKind::Length;
+}
+
+// The instrument the writer converts the line's readings with.
+TInstrument LineInstrument(const TKviste& cave, const Tdatalinje& line) {
+    const auto k = static_cast<std::size_t>(line.Instrument);
+    if (line.Instrument >= 0 && k < cave.Instruments.size())
+        return cave.Instruments[k];
+    return cave.Instruments.empty() ? TInstrument{} : cave.Instruments[0];
 }
 
 } // namespace
@@ -186,7 +201,14 @@ TGridUpdateResult UpdateCaveFromGrid(TKviste& cave, std::int64_t rows, TGridEdit
             str4& field = col == kColFrom ? line.FromName : line.ToName;
             stored = CellToName(text, col == kColFrom, field, reason);
         } else {
-            stored = CellToReal(text, GridReading(line, col));
+            // A value the file cannot hold would make the next save fail or the file unreadable;
+            // one the instrument's conversion cannot carry exactly is kept as the file gives it
+            // back, so that saving twice writes the same.
+            double v = 0;
+            stored = CellToReal(text, v) &&
+                     ReadingWritable(ReadingKindOf(col), LineInstrument(cave, line), v, &v);
+            if (stored)
+                GridReading(line, col) = v;
         }
         if (!stored) {
             std::string message = "Conversion error at col " + std::string(GridColumnWord(col)) +

@@ -777,6 +777,8 @@ void TTextEditForm1::PreFixEditEnter() {
     if (!choice.Accepted) {
         PreFixEdit->setText(Shown(choice.Text));
         SetFieldColour(PreFixEdit, true);
+        if (!choice.Reason.empty())
+            Dialogs().Warning(Shown(choice.Reason));
         return;
     }
     Switches.Prefix = choice.Text;
@@ -846,6 +848,10 @@ std::optional<std::string> TTextEditForm1::LineToWrite(std::int64_t at) {
     QString problem;
     if (!DataLinje->CommitReadings(problem)) {
         Dialogs().Warning(problem);
+        return std::nullopt;
+    }
+    if (const std::string refusal = DataLineRefusal(DataLinje->EditLine); !refusal.empty()) {
+        Dialogs().Warning(Shown(refusal));
         return std::nullopt;
     }
     return BuildDataLine(DataLinje->EditLine);

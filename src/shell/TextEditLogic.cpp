@@ -3,6 +3,7 @@
 
 #include "model/Geometry.h"
 #include "model/SurveyReader.h"
+#include "model/SurveyWriter.h"
 
 #include <charconv>
 
@@ -206,6 +207,12 @@ std::string BuildDataLine(const Tdatalinje& line) {
     return s;
 }
 
+std::string DataLineRefusal(const Tdatalinje& line) {
+    std::string reason;
+    FromNameWritable(line.FromName.str(), reason);
+    return reason;
+}
+
 TNameCheck CheckNameField(std::string_view text) {
     TNameCheck check;
     check.Cut = text.size() > 4;
@@ -225,11 +232,16 @@ bool ReadingFieldSuspect(std::string_view text, bool clino) {
     return false;
 }
 
-TNameCommit CommitName(std::string_view typed, bool autoPrefix, std::string_view prefix) {
+TNameCommit CommitName(std::string_view typed, bool autoPrefix, std::string_view prefix,
+                       bool fromStation) {
     std::string name(typed);
     if (autoPrefix && name.compare(0, prefix.size(), prefix) != 0)
         name.insert(0, prefix);
     TNameCommit commit;
+    if (fromStation && !FromNameWritable(name, commit.Reason)) {
+        commit.Refused = true;
+        return commit;
+    }
     const auto lastShown = name.find_last_not_of(' ');
     commit.Beep = lastShown != std::string::npos && lastShown >= 4;
     name.resize(4, ' ');
@@ -238,7 +250,10 @@ TNameCommit CommitName(std::string_view typed, bool autoPrefix, std::string_view
 }
 
 TPrefixChoice ChoosePrefix(std::string_view text) {
-    return {std::string(text.substr(0, 2)), text.size() <= 2};
+    TPrefixChoice choice{std::string(text.substr(0, 2)), text.size() <= 2, {}};
+    if (!FromNameWritable(choice.Text, choice.Reason))
+        choice.Accepted = false;
+    return choice;
 }
 
 std::string_view TapeScaleText(TTape tape) {

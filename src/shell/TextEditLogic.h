@@ -70,6 +70,9 @@ std::string_view ReadingFieldName(int index);
 
 // From and to names padded to 4, then the seven readings, each followed by a blank.
 std::string BuildDataLine(const Tdatalinje& line);
+// Why BuildDataLine's text would read back as no shot (a from name that starts a comment, an
+// instrument, a scan or a photo list); empty when the line can be written.
+std::string DataLineRefusal(const Tdatalinje& line);
 
 // A name field after a change: more than 4 characters are cut back to 4 with a beep and a red
 // field.
@@ -83,17 +86,23 @@ TNameCheck CheckNameField(std::string_view text);
 bool ReadingFieldSuspect(std::string_view text, bool clino);
 
 // A committed name: the prefix in front unless the name already starts with it, cut and padded
-// to 4. Beep when characters other than trailing blanks were cut.
+// to 4. Beep when characters other than trailing blanks were cut. A from name that would make
+// its line read back as no shot is refused: Name is then unset and Reason says why.
 struct TNameCommit {
     str4 Name;
     bool Beep = false;
+    bool Refused = false;
+    std::string Reason;
 };
-TNameCommit CommitName(std::string_view typed, bool autoPrefix, std::string_view prefix);
+TNameCommit CommitName(std::string_view typed, bool autoPrefix, std::string_view prefix,
+                       bool fromStation = true);
 
-// A prefix of at most 2 characters is accepted; a longer text is cut to 2 and refused.
+// A prefix of at most 2 characters is accepted; a longer text is cut to 2 and refused, and so is
+// one that no from name may begin with (Reason says why).
 struct TPrefixChoice {
     std::string Text;
     bool Accepted = false;
+    std::string Reason;
 };
 TPrefixChoice ChoosePrefix(std::string_view text);
 

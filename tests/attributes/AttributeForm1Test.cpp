@@ -315,6 +315,15 @@ private slots:
         QVERIFY(ReadBytes(atr).startsWith("1\r\nDefault\r\n2\r\n"));
     }
 
+    void linesAfterTheSetsAreReported() {
+        QVERIFY(WriteBytes(AtrPath(), "1\r\nDefault\r\n-1\r\nSet 2\r\n0\r\n"));
+        Open();
+        const QStringList warnings = dialogs.TextsOf("Warning");
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("from line 4 on"), qPrintable(warnings[0]));
+        QCOMPARE(form->AliasEdit1->text(), QString("Default"));
+    }
+
     void setsAreSavedForTheSurveyTheyWereLoadedFor() {
         Open();
         // Another survey is read while the dialog stays open.

@@ -406,6 +406,22 @@ private slots:
             form->findChild<QPlainTextEdit*>("DataMemo1")->toPlainText().contains("Q    Q    "));
     }
 
+    void dataBlockRefusesNamesThatStartAnotherLine() {
+        Open();
+        form->RunKvisCAD(2);
+        DrawSquare();
+        auto* memo = form->findChild<QPlainTextEdit*>("DataMemo1");
+        for (const char* name : {";X", "#1"}) {
+            dialogs.Clear();
+            memo->clear();
+            form->StationName = name;
+            form->SaveToDataFile1Click();
+            QCOMPARE(dialogs.TextsOf("Warning").size(), 1);
+            QVERIFY(dialogs.TextsOf("Warning")[0].contains("may not begin with"));
+            QVERIFY(memo->toPlainText().isEmpty());
+        }
+    }
+
     void plotOpensTheWindow() {
         Open();
         delete form; // the plot makes its own

@@ -458,6 +458,42 @@ private slots:
         QCOMPARE(cave.LineCount, 5);
     }
 
+    void namesThatStartAnotherLineAreRefused() {
+        SetMemo(*form_, kSurvey);
+        Select(*form_, 8, 8);
+        form_->ToolButton5Click();
+        TDataLinje* d = form_->DataLinje;
+        const QString memo = form_->TextGMemo1->toPlainText();
+
+        // "$3" would make the line a photo list header, ";A" a comment.
+        for (const QString name : {"$3", ";A"}) {
+            dialogs_.Clear();
+            d->Edits[0]->setText(name);
+            d->CommitField(0);
+            QCOMPARE(d->Edits[0]->text(), "A002");
+            QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
+            QVERIFY(dialogs_.TextsOf("Warning")[0].contains("may not begin with"));
+        }
+        d->Edits[1]->setText(";A");
+        d->CommitField(1);
+        QCOMPARE(d->Edits[1]->text(), ";A  ");
+
+        // Carried into the next line's from field, the name still does not reach the text.
+        d->StartNextLine();
+        dialogs_.Clear();
+        d->DataOKButton1->click();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), memo);
+        QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
+
+        form_->ToolButton8Click();
+        form_->PreFixEdit->setText("#");
+        dialogs_.Clear();
+        QTest::keyClick(form_->PreFixEdit, Qt::Key_Return);
+        QVERIFY(!form_->PreFixEdit->isHidden());
+        QCOMPARE(Base(form_->PreFixEdit), QColor(Qt::red));
+        QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
+    }
+
     void mainWindowShowsTheEditor() {
         TMainForm main;
         auto* editor = main.findChild<TTextEditForm1*>();
