@@ -26,8 +26,8 @@ TPolyGon Lake() {
 TEST(ClipPolygonFile, WritesTheExactText) {
     EXPECT_EQ(ClipPolyText(Lake(), "Testhola"),
               "1  Clip Polygon File for Testhola\r\n"
-              // The area of the nodes as written, as the reader will compute it.
-              "3   38.8   33.3 Lake\r\n"
+              // Area and perimeter of the nodes as written, as the reader will compute them.
+              "3   38.8 2469157.8 Lake\r\n"
               "10 20       1.00     -2.50      7.50\r\n"
               "110 20      11.00     -2.50      7.50\r\n"
               // A coordinate that fills its field keeps a blank before it.
