@@ -3,10 +3,12 @@
 
 #include "model/ProgramState.h"
 #include "shell/GridEditorModel.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -227,6 +229,34 @@ void TFormEditor::Update1Click() {
     view_->CommitOpenEditor();
     ReportErrors(Model->Update());
     RefreshStatusBars();
+    if (Model->LastStored() > 0) {
+        // The cave now differs from its file: a save writes it, and leaving asks first.
+        ModelNotices().SetModified(true);
+        ModelNotices().NotifyModelChanged();
+    }
+}
+
+void TFormEditor::closeEvent(QCloseEvent* event) {
+    view_->CommitOpenEditor();
+    if (DataLoaded && !Model->Edits().Empty()) {
+        const auto answer = Dialogs().SaveDiscardCancel(
+            "Store the cells typed since the last \"&Update\" in the cave?");
+        if (answer == UserDialogs::Answer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == UserDialogs::Answer::Yes) {
+            Update1Click();
+            // Cells that did not convert stay typed: the window stays open to mend them.
+            if (!Model->Edits().Empty()) {
+                event->ignore();
+                return;
+            }
+        } else {
+            Model->Fill();
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TFormEditor::ReportErrors(const QStringList& errors) {

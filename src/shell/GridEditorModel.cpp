@@ -48,6 +48,7 @@ void TGridEditorModel::DeleteRow(std::int64_t gridRow) {
 
 QStringList TGridEditorModel::Update() {
     const TGridUpdateResult result = UpdateCaveFromGrid(cave_, filledLines_, edits_);
+    lastStored_ = result.Stored;
     QStringList errors;
     errors.reserve(static_cast<qsizetype>(result.Errors.size()));
     for (const std::string& e : result.Errors)

@@ -21,12 +21,14 @@
 #include "shell/ChildForm.h"
 #include "shell/FormEditor.h"
 #include "shell/TextEditForm1.h"
+#include "ui/FileStamp.h"
 #include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,7 +115,6 @@ QString RecentCaption(int number, const QString& fileName) {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     InitShellResources();
     setObjectName("MainForm");
-    setWindowTitle(kCaption);
     resize(1000, 720);
     lastOpenDir_ = QDir::currentPath();
 
@@ -125,6 +126,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     InitKvistrel();
     SetWindowLinks(this);
     CreateStartupWindows();
+    connect(&ModelNotices(), &TModelNotices::ModifiedChanged, this, &TMainForm::ShowTitle);
+    ShowTitle();
     // F2, F3, Alt+X and the rest go to the active child window first.
     new TChildFirstShortcuts(this, MdiArea);
     UpdateCommandStates();
@@ -543,8 +546,8 @@ void TMainForm::ProcessFile(const QString& fileName) {
     const SystemClock clock;
     const TReadResult read = ReadSurveyFile(name, Cave, HeaderLine2, clock);
     if (!read.Ok) {
-        DataLoaded = false;
-        Processed = false;
+        // The reader leaves the model alone: a cave loaded (and perhaps edited) before stays
+        // loaded and can still be saved.
         UpdateCommandStates();
         if (!read.Message.empty()) {
             QString text = DecodeWindows1252(read.Message);
@@ -560,7 +563,11 @@ void TMainForm::ProcessFile(const QString& fileName) {
         return;
     }
     CurrentFile = name;
+    readStamp_ = TFileStamp::Of(fileName);
     UpdateStatusPanel();
+    // What the last loop correction said was about the cave before.
+    if (auto* done = statusBar()->findChild<QLabel*>("CorrectionStatus"))
+        done->clear();
     DataLoaded = true;
     // An open grid editor shows the new cave; cells typed for the old one are dropped.
     if (FormEditor != nullptr && FormEditor->isVisible())
@@ -571,6 +578,7 @@ void TMainForm::ProcessFile(const QString& fileName) {
     const TProcessResult processed = ProcessCave(Cave, Summary, CurrentFile, clock);
     Processed = true;
     ModelNotices().SetModified(false);
+    ShowTitle();
     UpdateCommandStates();
     // Every open window follows the new survey before any report box is shown.
     ModelNotices().NotifyModelReplaced();
@@ -606,44 +614,100 @@ void TMainForm::OpenNamedFile(const QString& fileName) {
 
 void TMainForm::OpenFileBtnClick() {
     const QString fileName = Dialogs().OpenFileName("Open", lastOpenDir_, kOpenFilter);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !MaySaveChanges())
         return;
     OpenNamedFile(fileName);
 }
 
 void TMainForm::FileName1Click() {
     const auto* item = qobject_cast<QAction*>(sender());
-    if (item == nullptr || item->data().toString().isEmpty())
+    if (item == nullptr || item->data().toString().isEmpty() || !MaySaveChanges())
         return;
     ProcessFile(item->data().toString());
 }
 
-void TMainForm::SaveBtnClick() {
-    if (!DataLoaded)
+QString TMainForm::ModelName() const {
+    if (CurrentFile.empty())
+        return DecodeWindows1252(Cave.CaveName);
+    return QFileInfo(FromFileName(CurrentFile)).fileName();
+}
+
+void TMainForm::ShowTitle() {
+    // "[*]" is where Qt shows the mark of unsaved changes.
+    QString title = kCaption;
+    if (DataLoaded)
+        title = ModelName() + "[*] - " + title;
+    setWindowTitle(title);
+    setWindowModified(DataLoaded && ModelNotices().Modified());
+}
+
+bool TMainForm::MaySaveChanges() {
+    if (!DataLoaded || !ModelNotices().Modified())
+        return true;
+    const auto answer = Dialogs().SaveDiscardCancel("Save changes to " + ModelName() + "?");
+    if (answer == UserDialogs::Answer::Cancel)
+        return false;
+    if (answer == UserDialogs::Answer::No)
+        return true;
+    return SaveModel();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Cells typed in the grid editor and not yet stored are asked about first.
+    if ((FormEditor != nullptr && FormEditor->isVisible() && !FormEditor->close()) ||
+        !MaySaveChanges()) {
+        event->ignore();
         return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::SaveBtnClick() {
+    SaveModel();
+}
+
+bool TMainForm::SaveModel() {
+    if (!DataLoaded)
+        return false;
     const QString dir = CurrentFile.empty() ? lastOpenDir_ : FromFileName(DirectoryOf(CurrentFile));
     const QString chosen = Dialogs().SaveFileName("Save As", dir, kSaveFilter);
     if (chosen.isEmpty())
-        return;
+        return false;
     // The file that will be overwritten is the ".grt" one, so that is the one backed up, in its
     // own folder: two caves of one name in different folders keep their own backups.
     const std::string target = ChangeExtension(ToFileName(chosen), ".grt");
     const QString targetName = FromFileName(target);
+    // Someone else (the text editor, another program) may have saved the file since it was
+    // read here: overwriting it would drop that save without a word.
+    if (target == CurrentFile && !(TFileStamp::Of(targetName) == readStamp_)) {
+        const auto answer =
+            Dialogs().YesNoCancel(ChangedOnDiskQuestion(QFileInfo(targetName).fileName()));
+        if (answer == UserDialogs::Answer::Cancel)
+            return false;
+        if (answer == UserDialogs::Answer::No) {
+            ProcessFile(targetName);
+            return false;
+        }
+    }
     if (FileExists(target)) {
         const QString backup = FromFileName(ChangeExtension(target, ".BAC"));
         // A copy, not a rename: the old file stays in place until the new one is complete.
         if ((QFile::exists(backup) && !QFile::remove(backup)) || !QFile::copy(targetName, backup)) {
             Dialogs().Warning("Unable to create backup file.");
-            return;
+            return false;
         }
     }
     const TWriteResult written = WriteSurveyFile(target, Cave, HeaderLine2, SystemClock());
     if (!written.Ok) {
         Dialogs().Warning("Could NOT write " + targetName + "\n" +
                           DecodeWindows1252(written.Reason));
-        return;
+        return false;
     }
+    if (target == CurrentFile)
+        readStamp_ = TFileStamp::Of(targetName);
+    ModelNotices().SetModified(false);
     Dialogs().Notice(DecodeWindows1252(written.Message));
+    return true;
 }
 
 void TMainForm::PrintBtnClick() {}

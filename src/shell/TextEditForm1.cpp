@@ -408,6 +408,28 @@ void TTextEditForm1::MemoEdited(int slot, int removed, int added) {
     UpdateStatusBar();
 }
 
+QString TTextEditForm1::SlotCaption(int slot) const {
+    const TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+    return doc.DocName == kUntitled || doc.FileName.isEmpty() ? kUntitled
+                                                              : TabCaption(doc.FileName);
+}
+
+void TTextEditForm1::ShowModifiedMarks() {
+    for (int slot = 0; slot < TabSet1->count() && slot < kDocumentSlots; ++slot) {
+        const QString caption =
+            SlotCaption(slot) + (Docs[static_cast<std::size_t>(slot)].DocModified ? "*" : "");
+        if (TabSet1->tabText(slot) != caption)
+            TabSet1->setTabText(slot, caption);
+    }
+    const TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
+    // "[*]" is where Qt shows the mark of unsaved changes.
+    const QString name = doc.FileName.isEmpty() ? kUntitled : QFileInfo(doc.FileName).fileName();
+    setWindowTitle(doc.FileName.isEmpty() && !doc.DocModified
+                       ? QStringLiteral("Kvistrel text editor")
+                       : name + "[*] - Kvistrel text editor");
+    setWindowModified(doc.DocModified);
+}
+
 QString TTextEditForm1::SlotText(int slot) const {
     return Docs[static_cast<std::size_t>(slot)].DocLines->toPlainText();
 }
@@ -430,6 +452,7 @@ void TTextEditForm1::ShowLineLabels() {
 }
 
 void TTextEditForm1::UpdateCommandStates() {
+    ShowModifiedMarks();
     const TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     Command("FileSaveItem")->setEnabled(doc.DocModified && doc.DocName != kUntitled);
     const bool selection = TextGMemo1->textCursor().hasSelection();
@@ -490,6 +513,7 @@ bool TTextEditForm1::LoadDocument(const QString& fileName) {
     ShowText(Shown(ToMemoLines(bytes)));
     TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     doc.Loaded = std::move(bytes);
+    doc.Stamp = TFileStamp::Of(fileName);
     doc.DocModified = false;
     CurrentEditFile = fileName;
     lastDir_ = QFileInfo(fileName).absolutePath();
@@ -503,7 +527,52 @@ bool TTextEditForm1::LoadDocument(const QString& fileName) {
     return true;
 }
 
+bool TTextEditForm1::MayEncode(int slot) {
+    const TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+    if (doc.Loaded)
+        return true;
+    const QString text = SlotText(slot);
+    if (DecodeWindows1252(EncodeWindows1252(text)) == text)
+        return true;
+    QString lost;
+    for (const QChar c : text) {
+        if (c.isSurrogate() || DecodeWindows1252(EncodeWindows1252(QString(c))) != QString(c)) {
+            const QString shown = c.isSurrogate() ? QStringLiteral("\uFFFD") : QString(c);
+            if (!lost.contains(shown))
+                lost += shown;
+            if (lost.size() >= 20)
+                break;
+        }
+    }
+    return Dialogs().YesNo(QStringLiteral("%1 holds characters a survey file cannot store "
+                                          "(Windows-1252): %2\nThey would be saved as \"?\". "
+                                          "Save anyway?")
+                               .arg(QFileInfo(doc.FileName).fileName(), lost),
+                           true);
+}
+
+bool TTextEditForm1::MayOverwrite(int slot) {
+    TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+    const TFileStamp now = TFileStamp::Of(doc.FileName);
+    if (!now.Exists || now == doc.Stamp)
+        return true;
+    const auto answer =
+        Dialogs().YesNoCancel(ChangedOnDiskQuestion(QFileInfo(doc.FileName).fileName()));
+    if (answer == UserDialogs::Answer::Yes)
+        return true;
+    if (answer == UserDialogs::Answer::No) {
+        // Reload: the file on disk replaces the text shown.
+        if (slot != current_)
+            TabSet1->setCurrentIndex(slot);
+        if (slot == current_)
+            LoadDocument(doc.FileName);
+    }
+    return false;
+}
+
 bool TTextEditForm1::SaveDocument(int slot) {
+    if (!MayEncode(slot) || !MayOverwrite(slot))
+        return false;
     TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
     const std::string bytes =
         doc.Loaded ? *doc.Loaded : ToFileLines(EncodeWindows1252(SlotText(slot)));
@@ -514,17 +583,24 @@ bool TTextEditForm1::SaveDocument(int slot) {
         return false;
     }
     doc.Loaded = bytes;
+    doc.Stamp = TFileStamp::Of(doc.FileName);
     doc.DocModified = false;
     UpdateCommandStates();
     return true;
 }
 
 bool TTextEditForm1::SaveSlotAs(int slot) {
-    const QString name = Dialogs().SaveFileName("Save As", lastDir_, kFileFilter);
+    QString name = Dialogs().SaveFileName("Save As", lastDir_, kFileFilter);
     if (name.isEmpty())
         return false;
+    // A name typed without an extension is a survey file.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += ".grt";
     lastDir_ = QFileInfo(name).absolutePath();
     SetSlotName(slot, name);
+    UpdateCommandStates();
+    // The save dialog asked before a file of that name is overwritten.
+    Docs[static_cast<std::size_t>(slot)].Stamp = TFileStamp::Of(name);
     return SaveDocument(slot);
 }
 
@@ -542,6 +618,7 @@ void TTextEditForm1::EmptySlot(int slot) {
     doc.Loaded.reset();
     doc.DocModified = false;
     doc.FileName.clear();
+    doc.Stamp = {};
     doc.DocName = kUntitled;
     TabSet1->setTabText(slot, kUntitled);
     if (slot == current_) {
@@ -553,7 +630,7 @@ void TTextEditForm1::EmptySlot(int slot) {
 }
 
 bool TTextEditForm1::ResolveModified(int slot) {
-    const auto answer = Dialogs().YesNoCancel("Save changes to " + TabSet1->tabText(slot) + "?");
+    const auto answer = Dialogs().YesNoCancel("Save changes to " + SlotCaption(slot) + "?");
     if (answer == UserDialogs::Answer::Cancel)
         return false;
     if (answer == UserDialogs::Answer::Yes)
@@ -576,9 +653,15 @@ void TTextEditForm1::NewClick() {
 
 void TTextEditForm1::OpenClick() {
     if (Docs[static_cast<std::size_t>(current_)].DocModified) {
-        SaveClick();
-        if (Docs[static_cast<std::size_t>(current_)].DocModified)
+        const auto answer =
+            Dialogs().SaveDiscardCancel("Save changes to " + SlotCaption(current_) + "?");
+        if (answer == UserDialogs::Answer::Cancel)
             return;
+        if (answer == UserDialogs::Answer::Yes) {
+            SaveClick();
+            if (Docs[static_cast<std::size_t>(current_)].DocModified)
+                return;
+        }
     }
     const QString name = Dialogs().OpenFileName("Open", lastDir_, kFileFilter);
     if (!name.isEmpty())
@@ -588,8 +671,7 @@ void TTextEditForm1::OpenClick() {
 void TTextEditForm1::CloseClick() {
     TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     if (doc.DocModified) {
-        const auto answer =
-            Dialogs().YesNoCancel("Save changes to " + TabSet1->tabText(current_) + "?");
+        const auto answer = Dialogs().YesNoCancel("Save changes to " + SlotCaption(current_) + "?");
         if (answer == UserDialogs::Answer::Cancel)
             return;
         if (answer == UserDialogs::Answer::Yes)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/DataLinje.h"
+#include "ui/FileStamp.h"
 
 #include <QMainWindow>
 #include <QTextBlock>
@@ -32,6 +33,8 @@ struct TEditDocument {
     QTextDocument* DocLines = nullptr;
     // The file's bytes while the text is as loaded: saving them keeps every line end as it was.
     std::optional<std::string> Loaded;
+    // The file as read or last saved here, to notice a save by someone else.
+    TFileStamp Stamp;
 };
 
 class TTextEditForm1 : public QMainWindow {
@@ -133,6 +136,14 @@ private:
     bool SaveSlot(int slot); // Save: Save As for an untitled slot
     bool SaveSlotAs(int slot);
     void EmptySlot(int slot);
+    // The slot's caption without the mark of unsaved changes.
+    QString SlotCaption(int slot) const;
+    // Tab captions and the window title show the file name and "*" for unsaved changes.
+    void ShowModifiedMarks();
+    // False when the user declines a save that would turn characters into "?".
+    bool MayEncode(int slot);
+    // False when the file changed on disk since it was read and the user does not overwrite it.
+    bool MayOverwrite(int slot);
     // Asks about every modified document; true when none is left modified.
     bool QueryClose();
     // Asks about a modified slot; false when the user cancels.

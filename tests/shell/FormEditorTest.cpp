@@ -297,18 +297,19 @@ private slots:
         QCOMPARE(Messages(), QStringList());
         QCOMPARE(Cave.LineCount, 0);
 
-        // After a read that failed the old cave is no longer the loaded one.
+        // A read that failed leaves the loaded cave loaded: cells typed for it are still its.
         OpenSurvey("twelve.grt", Survey(12, "Tolvhola"));
         Trigger(editor_, "Exit1");
         ShowEditor();
         TypeInto(5, 3, "55");
         dialogs_.Clear();
         OpenSurvey("broken.grt", QByteArray("Brokenhola\r\n;\r\n;\r\n360 360 zero 1\r\n"));
-        QVERIFY(!DataLoaded);
+        QVERIFY(DataLoaded);
+        QCOMPARE(Cave.CaveName, std::string("Tolvhola"));
         dialogs_.Clear();
         Trigger(editor_, "Update1");
         QCOMPARE(Messages(), QStringList());
-        QCOMPARE(Line(3).Length, 10.0);
+        QCOMPARE(Line(3).Length, 55.0);
     }
 
     void aCellStillBeingTypedIsStoredByUpdate() {

@@ -9,6 +9,7 @@
 #include "shell/ChildForm.h"
 #include "shell/MainForm.h"
 #include "shell/TextLinesView.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 
 #include <QAction>
@@ -309,31 +310,55 @@ private slots:
         QCOMPARE(form_->PanelText(0), "Kvitberghola.grt");
     }
 
-    void failedReadsClearBothFlags() {
-        OpenSmall();
+    void failedReadsKeepTheLoadedCave() {
+        // Nothing loaded: a failed read leaves nothing loaded.
         QByteArray broken = kSmallSurvey;
         broken.replace("14.00", "14,00");
         const QString bad = Path("bad.grt");
         WriteBytes(bad, broken);
         Open(bad);
         QVERIFY(!DataLoaded && !Processed);
+        form_->UpdateCommandStates();
+        for (const QString& name : kDataCommands)
+            QVERIFY2(!Command(name)->isEnabled(), qPrintable(name));
+        // Views ask nothing while no data is processed.
+        Command("StatisticsBtn")->setEnabled(true);
+        Command("StatisticsBtn")->trigger();
+        QVERIFY(form_->MdiArea->subWindowList().isEmpty());
+
+        // A cave loaded and edited stays loaded, edited and saveable.
+        const QString good = OpenSmall();
+        Cave.Lines[2].Length = 11;
+        ModelNotices().SetModified(true);
+        dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::No; // "Save changes?": Discard
+        Open(bad);
+        QVERIFY(DataLoaded && Processed);
+        QCOMPARE(Cave.Lines[2].Length, 11.0);
+        QVERIFY(ModelNotices().Modified());
+        QCOMPARE(QString::fromStdString(CurrentFile), good);
         const QStringList warnings = dialogs_.TextsOf("Warning");
         QCOMPARE(warnings.size(), 2);
         QVERIFY2(warnings[0].startsWith("File reading Error at line "), qPrintable(warnings[0]));
         QCOMPARE(warnings[1], "Could NOT read " + bad);
         form_->UpdateCommandStates();
-        for (const QString& name : kDataCommands)
-            QVERIFY2(!Command(name)->isEnabled(), qPrintable(name));
+        QVERIFY(Command("SaveBtn")->isEnabled());
+        dialogs_.Clear();
+        dialogs_.FileNames << good;
+        Command("SaveBtn")->trigger();
+        QVERIFY(dialogs_.TextsOf("Warning").isEmpty());
+        QVERIFY(!ModelNotices().Modified());
+        TKviste saved;
+        std::string line2;
+        QVERIFY(ReadSurveyFile(good.toStdString(), saved, line2, FixedClock("x")).Ok);
+        QCOMPARE(saved.Lines[2].Length, 11.0);
 
         dialogs_.Clear();
         const QString missing = Path("missing.grt");
         Open(missing);
         QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
         QVERIFY(dialogs_.TextsOf("Warning")[0].startsWith("Could NOT read " + missing));
-        // Views ask nothing while no data is processed.
-        Command("StatisticsBtn")->setEnabled(true);
-        Command("StatisticsBtn")->trigger();
-        QVERIFY(form_->MdiArea->subWindowList().isEmpty());
+        QVERIFY(DataLoaded && Processed);
     }
 
     void unlinkedShotsAreListedInOneReport() {
