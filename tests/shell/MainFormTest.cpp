@@ -7,7 +7,10 @@
 #include "plot/KvisPlotForm1.h"
 #include "shell/AboutForm.h"
 #include "shell/ChildForm.h"
+#include "shell/FormEditor.h"
+#include "shell/GridEditorModel.h"
 #include "shell/MainForm.h"
+#include "shell/TextEditForm1.h"
 #include "shell/TextLinesView.h"
 #include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
@@ -21,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -359,6 +363,96 @@ private slots:
         QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
         QVERIFY(dialogs_.TextsOf("Warning")[0].startsWith("Could NOT read " + missing));
         QVERIFY(DataLoaded && Processed);
+    }
+
+    // A grid edit stored by "&Update" marks the cave; Exit, Open and a recent file ask, and
+    // Cancel keeps the edited cave; Save clears the mark.
+    void unsavedChangesAreAskedAboutBeforeTheyAreDropped() {
+        const QString cave = OpenSmall();
+        const QString other = Path("other.grt");
+        WriteBytes(other, kSmallSurvey);
+        QVERIFY(form_->windowTitle().startsWith("cave.grt[*] - Kvistrel 4"));
+        QVERIFY(!form_->isWindowModified());
+        TFormEditor* grid = form_->FormEditor;
+        Command("KvisEditBtn")->trigger();
+        QVERIFY(grid->Model->setData(grid->Model->CellIndex(2, 5), "12.5"));
+        // Closing the grid editor with a typed cell not yet stored asks; Cancel keeps it open.
+        dialogs_.Clear();
+        QVERIFY(!grid->close());
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+        grid->findChild<QAction*>("Update1")->trigger();
+        QCOMPARE(Cave.Lines[2].Length, 12.5);
+        QVERIFY(ModelNotices().Modified());
+        QVERIFY(form_->isWindowModified());
+        QVERIFY(grid->close());
+
+        const QString question = "Save changes to cave.grt?";
+        dialogs_.Clear();
+        QVERIFY(!form_->close()); // Exit and the close box: Cancel
+        Command("ExitBtn")->trigger();
+        Open(other);
+        Command("FileName1")->trigger();
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel"), QStringList(4, question));
+        QCOMPARE(QString::fromStdString(CurrentFile), cave);
+        QCOMPARE(Cave.Lines[2].Length, 12.5);
+        QVERIFY(DataLoaded && ModelNotices().Modified());
+        QCOMPARE(Command("FileName1")->data().toString(), cave); // the refused file is not listed
+
+        // Save from the question, then the other file is read.
+        dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Yes;
+        dialogs_.FileNames << other << cave;
+        Command("OpenFileBtn")->trigger();
+        QCOMPARE(QString::fromStdString(CurrentFile), other);
+        QVERIFY(!ModelNotices().Modified());
+        TKviste saved;
+        std::string line2;
+        QVERIFY(ReadSurveyFile(cave.toStdString(), saved, line2, FixedClock("x")).Ok);
+        QCOMPARE(saved.Lines[2].Length, 12.5);
+        QVERIFY(form_->close()); // nothing unsaved: no question
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+    }
+
+    // The text editor and the main window saving one file: the later save asks.
+    void aSecondSaveOfOneFileAsks() {
+        const QString cave = OpenSmall();
+        auto* editor = qobject_cast<TTextEditForm1*>(form_->TextEditForm1);
+        QVERIFY(editor != nullptr);
+        QVERIFY(editor->LoadDocument(cave));
+        dialogs_.FileNames << cave;
+        Command("SaveBtn")->trigger();
+        const QByteArray mainSave = ReadBytes(cave);
+        QVERIFY(mainSave.contains("File written by Kvistrel"));
+
+        editor->TextGMemo1->appendPlainText("A003 A004 1 1 1 1 1 1 1");
+        dialogs_.Clear();
+        editor->SaveClick(); // Cancel
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+        QVERIFY(dialogs_.TextsOf("YesNoCancel")[0].startsWith(
+            "cave.grt has changed on disk since it was read. Overwrite it?"));
+        QCOMPARE(ReadBytes(cave), mainSave);
+        QVERIFY(editor->Docs[0].DocModified);
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::No; // reload
+        editor->SaveClick();
+        QCOMPARE(ReadBytes(cave), mainSave);
+        QVERIFY(!editor->Docs[0].DocModified);
+        QVERIFY(editor->TextGMemo1->toPlainText().contains("File written by Kvistrel"));
+        editor->TextGMemo1->appendPlainText("A003 A004 1 1 1 1 1 1 1");
+        editor->SaveClick(); // the file is as the editor read it: no question
+        QVERIFY(ReadBytes(cave).contains("A003 A004 1 1 1 1 1 1 1"));
+
+        // Now the main window's save is the later one.
+        dialogs_.Clear();
+        dialogs_.FileNames << cave;
+        Command("SaveBtn")->trigger();
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+        QVERIFY(ReadBytes(cave).contains("A003 A004 1 1 1 1 1 1 1"));
+        dialogs_.Clear();
+        dialogs_.FileNames << cave;
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Yes;
+        Command("SaveBtn")->trigger();
+        QVERIFY(!ReadBytes(cave).contains("A003 A004 1 1 1 1 1 1 1"));
+        QCOMPARE(dialogs_.TextsOf("Notice").size(), 1);
     }
 
     void unlinkedShotsAreListedInOneReport() {
