@@ -504,6 +504,7 @@ void TTextEditForm1::SetDocumentName(const QString& fileName) {
 }
 
 bool TTextEditForm1::LoadDocument(const QString& fileName) {
+    BusyCursor busy; // a survey of many thousand shots takes a moment to lay out
     std::string bytes;
     std::string reason;
     if (!ReadWholeFile(ToFileName(fileName), bytes, reason)) {
