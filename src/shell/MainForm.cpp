@@ -560,6 +560,16 @@ void TMainForm::ProcessFile(const QString& fileName) {
         if (read.Message.empty() && !read.Reason.empty())
             couldNot += '\n' + FromFileName(read.Reason);
         Dialogs().Warning(couldNot);
+        // The place of the error, ready to be mended.
+        if (read.ErrorLine > 0 && TextEditForm1 != nullptr &&
+            Dialogs().YesNo(QStringLiteral("Open %1 in the text editor at line %2?")
+                                .arg(QFileInfo(fileName).fileName())
+                                .arg(read.ErrorLine))) {
+            auto* editor = static_cast<TTextEditForm1*>(TextEditForm1);
+            TextEditBtnClick();
+            if (editor->LoadDocumentInFreeTab(fileName))
+                editor->GoToLine(read.ErrorLine);
+        }
         return;
     }
     CurrentFile = name;

@@ -102,6 +102,13 @@ void TTextEditForm1::BuildActions() {
         {"ToolButton1", "Cu&t", nullptr, "Ctrl+X", "Cut", false},
         {"ToolButton2", "&Copy", nullptr, "Ctrl+C", "Copy", false},
         {"ToolButton3", "&Paste", nullptr, "Ctrl+V", "Paste", false},
+        {"EditUndoItem", "&Undo", &TTextEditForm1::UndoClick, "Ctrl+Z", nullptr, false},
+        {"EditRedoItem", "&Redo", &TTextEditForm1::RedoClick, "Ctrl+Y", nullptr, false},
+        {"EditFindItem", "&Find...", &TTextEditForm1::FindClick, "Ctrl+F", nullptr, false},
+        {"EditFindNextItem", "Find &next", &TTextEditForm1::FindNextClick, "F3", nullptr, false},
+        {"EditReplaceItem", "R&eplace...", &TTextEditForm1::ReplaceClick, "Ctrl+H", nullptr, false},
+        {"EditGoToLineItem", "&Go to line...", &TTextEditForm1::GoToLineClick, "Ctrl+G", nullptr,
+         false},
         {"FontItem", "&Font...", &TTextEditForm1::FontClick, nullptr, nullptr, false},
         {"BackgroundItem", "&Background...", &TTextEditForm1::BackgroundClick, nullptr, nullptr,
          false},
@@ -160,7 +167,14 @@ void TTextEditForm1::BuildMenus() {
     file->addSeparator();
     file->addAction(Command("FileExitItem"));
     QMenu* edit = bar->addMenu("&Edit");
+    edit->addAction(Command("EditUndoItem"));
+    edit->addAction(Command("EditRedoItem"));
+    edit->addSeparator();
     for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton3"})
+        edit->addAction(Command(name));
+    edit->addSeparator();
+    for (const char* name :
+         {"EditFindItem", "EditFindNextItem", "EditReplaceItem", "EditGoToLineItem"})
         edit->addAction(Command(name));
     QMenu* options = bar->addMenu("&Options");
     options->addAction(Command("FontItem"));
@@ -270,6 +284,8 @@ void TTextEditForm1::BuildClientArea() {
             &TTextEditForm1::UpdateCommandStates);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &TTextEditForm1::UpdateCommandStates);
+    connect(TextGMemo1, &QPlainTextEdit::undoAvailable, this, &TTextEditForm1::UpdateCommandStates);
+    connect(TextGMemo1, &QPlainTextEdit::redoAvailable, this, &TTextEditForm1::UpdateCommandStates);
     connect(Command("ToolButton1"), &QAction::triggered, TextGMemo1, &QPlainTextEdit::cut);
     connect(Command("ToolButton2"), &QAction::triggered, TextGMemo1, &QPlainTextEdit::copy);
     connect(Command("ToolButton3"), &QAction::triggered, TextGMemo1, &QPlainTextEdit::paste);
@@ -455,6 +471,9 @@ void TTextEditForm1::UpdateCommandStates() {
     ShowModifiedMarks();
     const TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     Command("FileSaveItem")->setEnabled(doc.DocModified && doc.DocName != kUntitled);
+    Command("EditUndoItem")->setEnabled(TextGMemo1->document()->isUndoAvailable());
+    Command("EditRedoItem")->setEnabled(TextGMemo1->document()->isRedoAvailable());
+    Command("EditFindNextItem")->setEnabled(!findText_.isEmpty());
     const bool selection = TextGMemo1->textCursor().hasSelection();
     Command("ToolButton1")->setEnabled(selection);
     Command("ToolButton2")->setEnabled(selection);
@@ -526,6 +545,34 @@ bool TTextEditForm1::LoadDocument(const QString& fileName) {
     if (Switches.EditWindowOn)
         LoadLineIntoEditor(FirstLine);
     return true;
+}
+
+bool TTextEditForm1::LoadDocumentInFreeTab(const QString& fileName) {
+    int free = -1;
+    for (int slot = 0; slot < TabSet1->count() && slot < kDocumentSlots; ++slot) {
+        const TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+        if (doc.DocLines != nullptr && doc.FileName == fileName)
+            free = slot;
+    }
+    if (free >= 0 && Docs[static_cast<std::size_t>(free)].DocModified) {
+        // The user's own edits of that file come first: show them, load nothing over them.
+        TabSet1->setCurrentIndex(free);
+        return true;
+    }
+    if (free < 0 && !Docs[static_cast<std::size_t>(current_)].DocModified)
+        free = current_;
+    if (free < 0) {
+        const int tabs = TabSet1->count();
+        NewClick();
+        if (TabSet1->count() == tabs) {
+            Dialogs().Warning("Every tab of the text editor holds unsaved text: " + fileName +
+                              " is not opened.");
+            return false;
+        }
+        free = tabs;
+    }
+    TabSet1->setCurrentIndex(free);
+    return LoadDocument(fileName);
 }
 
 bool TTextEditForm1::MayEncode(int slot) {
@@ -724,6 +771,90 @@ void TTextEditForm1::TabSet1Change(int index) {
     UpdateStatusBar();
     UpdateCommandStates();
     if (Switches.EditWindowOn) // the line-edit window follows the text shown
+        LoadLineIntoEditor(FirstLine);
+}
+
+void TTextEditForm1::UndoClick() {
+    TextGMemo1->undo();
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::RedoClick() {
+    TextGMemo1->redo();
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::FindClick() {
+    const auto text = Dialogs().TextInput("Find", "Find what:", findText_);
+    if (!text || text->isEmpty())
+        return;
+    findText_ = *text;
+    FindNextClick();
+}
+
+void TTextEditForm1::FindNextClick() {
+    if (findText_.isEmpty())
+        return;
+    // From the cursor on, then once round from the top.
+    if (!TextGMemo1->find(findText_)) {
+        const QTextCursor from = TextGMemo1->textCursor();
+        TextGMemo1->moveCursor(QTextCursor::Start);
+        if (!TextGMemo1->find(findText_)) {
+            TextGMemo1->setTextCursor(from);
+            Dialogs().Notice("\"" + findText_ + "\" was not found.");
+        }
+    }
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::ReplaceClick() {
+    const auto what = Dialogs().TextInput("Replace", "Replace what:", findText_);
+    if (!what || what->isEmpty())
+        return;
+    findText_ = *what;
+    const auto with = Dialogs().TextInput("Replace", "Replace with:", QString());
+    if (!with)
+        return;
+    // One edit block: a single Undo takes every replacement back.
+    QTextDocument* doc = TextGMemo1->document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    int count = 0;
+    for (QTextCursor found = doc->find(findText_, 0, QTextDocument::FindCaseSensitively);
+         !found.isNull(); found = doc->find(findText_, found, QTextDocument::FindCaseSensitively)) {
+        found.insertText(*with);
+        ++count;
+    }
+    edit.endEditBlock();
+    Dialogs().Notice(QStringLiteral("%1 replaced.").arg(count));
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::GoToLineClick() {
+    const auto text = Dialogs().TextInput(
+        "Go to line", QStringLiteral("Line number (1 to %1):").arg(MemoLineCount()), QString());
+    if (!text)
+        return;
+    bool ok = false;
+    const qint64 n = text->trimmed().toLongLong(&ok);
+    if (!ok || n < 1 || n > std::max<std::int64_t>(1, MemoLineCount())) {
+        Dialogs().Warning(QStringLiteral("\"%1\" is not a line number from 1 to %2.")
+                              .arg(*text)
+                              .arg(MemoLineCount()));
+        return;
+    }
+    GoToLine(n);
+}
+
+void TTextEditForm1::GoToLine(std::int64_t n) {
+    const QTextBlock block = BlockAt(n - 1);
+    if (!block.isValid())
+        return;
+    TextGMemo1->setTextCursor(QTextCursor(block));
+    TextGMemo1->centerCursor();
+    TextGMemo1->setFocus();
+    UpdateSelectionLines();
+    if (Switches.EditWindowOn)
         LoadLineIntoEditor(FirstLine);
 }
 
@@ -941,6 +1072,11 @@ void TTextEditForm1::DataOKButton1Click() {
     InsertLines(FirstLine + 1, {*line});
     ++FirstLine;
     LastLine = FirstLine;
+    // The line just written stays in view, also near the end of a long file.
+    if (const QTextBlock block = BlockAt(FirstLine); block.isValid()) {
+        TextGMemo1->setTextCursor(QTextCursor(block));
+        TextGMemo1->ensureCursorVisible();
+    }
     if (Switches.AutoNext)
         DataLinje->StartNextLine();
     ShowLineLabels();

@@ -45,6 +45,9 @@ public:
     // False, after showing the file error, when the file cannot be read; the document is then
     // unchanged.
     bool LoadDocument(const QString& fileName);
+    // Loads the file into a tab whose text has no unsaved changes (the one showing that file,
+    // the current one, or a new one), never over unsaved work; false when there is none.
+    bool LoadDocumentInFreeTab(const QString& fileName);
     void SetDocumentName(const QString& fileName);
     // False, after showing the error, when the file could not be written; the slot stays
     // modified.
@@ -60,6 +63,8 @@ public:
     void UpdateCommandStates();
     void UpdateStatusBar();
     void LoadLineIntoEditor(std::int64_t n);
+    // Puts the cursor at the start of line n (1-based, as the reading log counts) and shows it.
+    void GoToLine(std::int64_t n);
 
     // Commands; a menu item and its tool button share one.
     void NewClick();
@@ -68,6 +73,12 @@ public:
     void SaveClick();
     void SaveAsClick();
     void ExitClick();
+    void UndoClick();
+    void RedoClick();
+    void FindClick();
+    void FindNextClick();
+    void ReplaceClick();
+    void GoToLineClick();
     void FontClick();
     void BackgroundClick();
     void InsHeadingButtonClick();
@@ -158,5 +169,6 @@ private:
 
     int current_ = 0;
     bool loading_ = false;
+    QString findText_;
     QString lastDir_;
 };

@@ -320,8 +320,18 @@ private slots:
         broken.replace("14.00", "14,00");
         const QString bad = Path("bad.grt");
         WriteBytes(bad, broken);
+        dialogs_.YesNoAnswers << true; // open the text editor at the error
         Open(bad);
         QVERIFY(!DataLoaded && !Processed);
+        QCOMPARE(dialogs_.TextsOf("YesNo"),
+                 QStringList{"Open bad.grt in the text editor at line 13?"});
+        auto* editor = qobject_cast<TTextEditForm1*>(form_->TextEditForm1);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->Docs[editor->CurrentSlot()].FileName, bad);
+        QCOMPARE(editor->TextGMemo1->textCursor().blockNumber(), 12);
+        QCOMPARE(editor->TextGMemo1->textCursor().block().text(),
+                 "A003 A001 225.00 0.00 14,00 1.00 1.00 1.00 1.00");
+        editor->hide();
         form_->UpdateCommandStates();
         for (const QString& name : kDataCommands)
             QVERIFY2(!Command(name)->isEnabled(), qPrintable(name));

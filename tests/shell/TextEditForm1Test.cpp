@@ -480,6 +480,44 @@ private slots:
         QCOMPARE(d->Edits[1]->text(), "KVB1");
     }
 
+    // Undo and Redo, Find and Find next, Replace (undone at once), Go to line.
+    void editMenuCommands() {
+        SetMemo(*form_, kSurvey);
+        QVERIFY(!Command("EditUndoItem")->isEnabled());
+        form_->TextGMemo1->moveCursor(QTextCursor::End);
+        form_->TextGMemo1->insertPlainText("X");
+        QVERIFY(Command("EditUndoItem")->isEnabled());
+        Command("EditUndoItem")->trigger();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), kSurvey);
+        QVERIFY(Command("EditRedoItem")->isEnabled());
+        Command("EditRedoItem")->trigger();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), kSurvey + "X");
+        Command("EditUndoItem")->trigger();
+
+        form_->TextGMemo1->moveCursor(QTextCursor::Start);
+        dialogs_.TextAnswers << QString("A002");
+        Command("EditFindItem")->trigger();
+        QCOMPARE(form_->FirstLine, 6);
+        Command("EditFindNextItem")->trigger();
+        QCOMPARE(form_->FirstLine, 8);
+        Command("EditFindNextItem")->trigger(); // round from the top
+        QCOMPARE(form_->FirstLine, 6);
+
+        dialogs_.TextAnswers << QString("1.00") << QString("2.00");
+        Command("EditReplaceItem")->trigger();
+        QCOMPARE(dialogs_.TextsOf("Notice").last(), "5 replaced.");
+        QVERIFY(!form_->TextGMemo1->toPlainText().contains("1.00"));
+        Command("EditUndoItem")->trigger();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), kSurvey);
+
+        dialogs_.TextAnswers << QString("8") << QString("99");
+        Command("EditGoToLineItem")->trigger();
+        QCOMPARE(form_->FirstLine, 7);
+        QCOMPARE(form_->TextGMemo1->textCursor().block().text(), ";a comment");
+        Command("EditGoToLineItem")->trigger();
+        QVERIFY(dialogs_.TextsOf("Warning").last().startsWith("\"99\" is not a line number"));
+    }
+
     // Characters a survey file cannot hold are named before saving; the save waits for a yes.
     void charactersOutsideTheCodePageAreAskedAbout() {
         SetMemo(*form_, QString::fromUtf8("Łódź\n"));
