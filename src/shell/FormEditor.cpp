@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -26,6 +27,31 @@ class TGridView : public QTableView {
 public:
     using QTableView::QTableView;
 
+    // Return moves down a row, as down a column of a field book.
+    void MoveDown() {
+        const QModelIndex current = currentIndex();
+        const QModelIndex below = current.sibling(current.row() + 1, current.column());
+        if (below.isValid())
+            setCurrentIndex(below);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            state() != EditingState) {
+            MoveDown();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+    // Return in a cell being typed stores it and moves down as well.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        QTableView::closeEditor(editor, hint);
+        if (hint == QAbstractItemDelegate::SubmitModelCache)
+            MoveDown();
+    }
+
+public:
     void CommitOpenEditor() {
         if (state() != EditingState)
             return;
@@ -165,6 +191,7 @@ void TFormEditor::showEvent(QShowEvent* event) {
 
 void TFormEditor::FillGrid() {
     Model->Fill();
+    StringGrid1->scrollToTop();
     // A selection of the previous cave would let "Delete Row" empty a row nobody chose.
     SelCol = 0;
     SelRow = 0;
@@ -181,6 +208,11 @@ void TFormEditor::RefreshStatusBars() {
     panels_[5]->setText(QStringLiteral("%1 profile shots").arg(Cave.ScanPointCount));
     editPanels_[0]->setText(QStringLiteral("Col:%1").arg(SelCol));
     editPanels_[1]->setText(QStringLiteral("Row:%1").arg(SelRow));
+    // A long file or cave name, or a large count, widens its panel instead of being cut.
+    for (QLabel* panel : panels_)
+        panel->setMinimumWidth(std::max(panel->minimumWidth(), panel->sizeHint().width()));
+    for (QLabel* panel : editPanels_)
+        panel->setMinimumWidth(std::max(panel->minimumWidth(), panel->sizeHint().width()));
 }
 
 void TFormEditor::SetRowSelecting(bool rows) {
