@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -48,6 +49,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +106,37 @@ QStringList ToDisplay(const std::vector<std::string>& messages) {
     for (const std::string& m : messages)
         lines << DecodeWindows1252(m);
     return lines;
+}
+
+// A window inside the work area of its screen (the screen less its task bars), made smaller
+// when it would not fit.
+void KeepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize extra = frame.size() - window->size(); // title bar and borders
+    const QSize size = window->size().boundedTo(area.size() - extra);
+    if (size != window->size())
+        window->resize(size);
+    const int x =
+        std::clamp(frame.x(), area.left(),
+                   std::max(area.left(), area.right() + 1 - size.width() - extra.width()));
+    const int y =
+        std::clamp(frame.y(), area.top(),
+                   std::max(area.top(), area.bottom() + 1 - size.height() - extra.height()));
+    if (QPoint(x, y) != frame.topLeft())
+        window->move(x, y);
+}
+
+// A child view inside the visible part of the frame.
+void KeepInFrame(QMdiSubWindow* sub) {
+    const QRect visible = sub->mdiArea()->viewport()->rect();
+    const QSize size = sub->size().boundedTo(visible.size());
+    sub->resize(size);
+    sub->move(std::clamp(sub->x(), 0, std::max(visible.width() - size.width(), 0)),
+              std::clamp(sub->y(), 0, std::max(visible.height() - size.height(), 0)));
 }
 
 // A recent-file caption shows the name literally, ampersands included.
@@ -689,7 +723,8 @@ bool TMainForm::SaveModel() {
     const QString targetName = FromFileName(target);
     // Someone else (the text editor, another program) may have saved the file since it was
     // read here: overwriting it would drop that save without a word.
-    if (target == CurrentFile && !(TFileStamp::Of(targetName) == readStamp_)) {
+    const TFileStamp onDisk = TFileStamp::Of(targetName);
+    if (target == CurrentFile && onDisk.Exists && !(onDisk == readStamp_)) {
         const auto answer =
             Dialogs().YesNoCancel(ChangedOnDiskQuestion(QFileInfo(targetName).fileName()));
         if (answer == UserDialogs::Answer::Cancel)
@@ -728,14 +763,18 @@ void TMainForm::ExitBtnClick() {
 
 void TMainForm::KvisEditBtnClick() {
     if (FormEditor != nullptr) {
+        KeepOnScreen(FormEditor);
         FormEditor->show();
+        KeepOnScreen(FormEditor); // the frame's borders are known once it is shown
         FormEditor->raise();
     }
 }
 
 void TMainForm::TextEditBtnClick() {
     if (TextEditForm1 != nullptr) {
+        KeepOnScreen(TextEditForm1);
         TextEditForm1->show();
+        KeepOnScreen(TextEditForm1);
         TextEditForm1->raise();
         TextEditForm1->activateWindow();
     }
@@ -748,6 +787,7 @@ TChildForm* TMainForm::CreateChild(const QString& caption) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(435, 300);
     sub->show();
+    KeepInFrame(sub);
     UpdateCommandStates();
     return child;
 }
@@ -911,7 +951,13 @@ void TMainForm::CascadeClick() {
 }
 
 void TMainForm::TileClick() {
+    // Tiling never grows the frame: the children share the room there is, and the main window
+    // stays within its screen.
+    const QRect before = geometry();
     MdiArea->tileSubWindows();
+    if (geometry().size() != before.size())
+        setGeometry(before);
+    KeepOnScreen(this);
 }
 
 // Minimised children in a row along the bottom of the frame.

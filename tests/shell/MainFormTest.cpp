@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -565,6 +566,32 @@ private slots:
         dialogs_.Clear();
         Command("SaveBtn")->trigger();
         QCOMPARE(dialogs_.Asked.size(), 1);
+    }
+
+    // Tile keeps the frame within its screen; views open inside the frame, the editors inside
+    // the screen's work area.
+    void windowsStayInsideTheWorkArea() {
+        OpenSmall();
+        const QRect work = form_->screen()->availableGeometry();
+        form_->setGeometry(work.adjusted(0, 0, 0, -work.height() / 2));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        for (int i = 0; i < 3; ++i)
+            Command("OpenAllPropBtn")->trigger();
+        QVERIFY(form_->MdiArea->subWindowList().size() >= 6);
+        const QRect viewport = form_->MdiArea->viewport()->rect();
+        for (QMdiSubWindow* sub : form_->MdiArea->subWindowList())
+            QVERIFY2(viewport.contains(sub->geometry()), qPrintable(sub->windowTitle()));
+        const int height = form_->height();
+        Command("TileItem")->trigger();
+        QCOMPARE(form_->height(), height);
+        QVERIFY(work.contains(form_->frameGeometry()));
+
+        form_->TextEditForm1->resize(work.width() + 300, work.height() + 300);
+        form_->TextEditForm1->move(work.right() - 50, work.top());
+        Command("TextEditBtn")->trigger();
+        QVERIFY(work.contains(form_->TextEditForm1->frameGeometry()));
+        form_->TextEditForm1->hide();
     }
 
     void viewsShowTheirFilesUnderTheirTitles() {
