@@ -1,5 +1,6 @@
-// The text editor on a generated 65,535-shot survey: opening it, the comma check, and the
-// line-edit window on the last line, whose instrument search walks the whole file, and tabs.
+// The text editor on a generated 200,000-shot survey (about 15 MB): opening it, hidden and
+// shown, the comma check, the line-edit window on the last line, whose instrument search walks
+// the whole file, and tabs.
 #include "BenchSupport.h"
 
 #include "shell/TextEditForm1.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr std::int64_t kShots = 65535;
+constexpr std::int64_t kShots = 200000;
 
 struct Fixture {
     BenchDir Dir;
@@ -47,6 +48,19 @@ void BM_OpenInEditor(benchmark::State& state) {
         if (!form.LoadDocument(f.File))
             state.SkipWithError("the survey could not be loaded");
         benchmark::DoNotOptimize(form.MemoLineCount());
+    }
+    state.counters["lines"] = static_cast<double>(form.MemoLineCount());
+}
+
+// As the user sees it: the window on screen lays out the text it shows.
+void BM_OpenInShownEditor(benchmark::State& state) {
+    Fixture& f = Shared();
+    TTextEditForm1 form;
+    form.show();
+    for (auto _ : state) {
+        if (!form.LoadDocument(f.File))
+            state.SkipWithError("the survey could not be loaded");
+        QApplication::processEvents();
     }
     state.counters["lines"] = static_cast<double>(form.MemoLineCount());
 }
@@ -91,6 +105,7 @@ void BM_TabSwitch(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInShownEditor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommaCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineEditorOnLastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond);

@@ -61,6 +61,9 @@ struct Tdatalinje {
     bool HasComment = false;
     bool TreeLeg = false;
     std::string Comment;
+    // Comment lines of this line's block that a later one replaced, as read and in file order:
+    // only Comment is shown, but a save writes them all.
+    std::vector<std::string> EarlierComments;
     TPhotoArray Photos;
     std::int32_t PhotoCount = 0;
     std::int32_t ScanCount = 0;

@@ -309,6 +309,8 @@ TReadResult ReadText(std::string_view content, const std::string& fileName, TKvi
                 in.TakeInLine(1);
                 text = "    ";
                 text.append(in.RestOfLine());
+                if (last.HasComment)
+                    last.EarlierComments.push_back(std::move(last.Comment));
                 last.Comment = text;
                 last.HasComment = true;
                 ++c.CommentCount;

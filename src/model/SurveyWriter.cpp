@@ -169,6 +169,59 @@ void AppendOneLine(std::string& out, std::string_view text) {
         out.push_back(c == '\r' || c == '\n' ? ' ' : c);
 }
 
+// The reader puts four blanks before every comment; they are not the user's.
+void AppendCommentLine(std::string& out, const std::string& comment) {
+    out.push_back(';');
+    AppendOneLine(out, comment.compare(0, 4, "    ") == 0 ? std::string_view(comment).substr(4)
+                                                          : std::string_view(comment));
+    EndLine(out);
+}
+
+// A line's comments, scan and photos, in the order the reader attaches them to it.
+// where names the place in a refusal: the shot, or the lines before the first shot.
+void AppendAttachments(std::string& out, const Tdatalinje& l, const TInstrument& ins,
+                       const std::string& where) {
+    const auto reading = [&](TReadingKind kind, double v, int width, const char* what) {
+        if (!AppendReading(out, kind, ins, v, width))
+            throw TUnwritableShot(where + "the " + what + " " + ShortestText(v) +
+                                  " cannot be written as a finite number in the file's units");
+    };
+    // The comment lines a later one replaced come first, so the last is still the one that
+    // reads back as the line's comment.
+    for (const std::string& earlier : l.EarlierComments)
+        AppendCommentLine(out, earlier);
+    if (l.HasComment)
+        AppendCommentLine(out, l.Comment);
+    if (l.HasScan) {
+        out.append("#    ");
+        AppendInt(out, static_cast<long long>(l.ScanPoints.size()));
+        out.push_back(' ');
+        reading(TReadingKind::Bearing, l.ScanPlane, 5, "scan plane");
+        EndLine(out);
+        for (const TProfil& p : l.ScanPoints) {
+            out.append("#   ");
+            reading(TReadingKind::Angle, p.Angle, 5, "scan angle");
+            out.push_back(' ');
+            reading(TReadingKind::Length, p.Distance, 6, "scan distance");
+            EndLine(out);
+        }
+    }
+    if (l.HasPhotos) {
+        out.append("$    ");
+        AppendInt(out, static_cast<long long>(l.Photos.size()));
+        EndLine(out);
+        for (const std::string& photo : l.Photos) {
+            out.append("$   ");
+            // As the reader will take it: without the blanks that lead the name.
+            const std::size_t name = out.size();
+            AppendOneLine(out, photo);
+            const std::size_t first = out.find_first_not_of(' ', name);
+            out.erase(name, (first == std::string::npos ? out.size() : first) - name);
+            EndLine(out);
+        }
+    }
+}
+
 } // namespace
 
 std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const TextClock& clock) {
@@ -199,6 +252,18 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
     EndLine(out);
 
     std::int32_t current = 0;
+    // What came before the first shot belongs to entry 0 and goes right after the header, where
+    // it reads back into entry 0; a scan there carries the instrument it was read with.
+    const Tdatalinje& before = cave.Lines[0];
+    if (before.HasScan && before.Instrument > 0 &&
+        before.Instrument < static_cast<std::int32_t>(cave.Instruments.size())) {
+        current = before.Instrument;
+        out.append("@     ");
+        AppendInstrument(out, cave.Instruments[static_cast<std::size_t>(current)]);
+        EndLine(out);
+    }
+    AppendAttachments(out, before, cave.Instruments[static_cast<std::size_t>(current)],
+                      "before the first shot: ");
     for (std::int32_t i = 1; i <= cave.LineCount; ++i) {
         const Tdatalinje& l = cave.Lines[static_cast<std::size_t>(i)];
         std::int32_t insIndex = l.Instrument;
@@ -239,42 +304,7 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
         }
         EndLine(out);
 
-        if (l.HasComment) {
-            // The reader puts four blanks before every comment; they are not the user's.
-            out.push_back(';');
-            AppendOneLine(out, l.Comment.compare(0, 4, "    ") == 0
-                                   ? std::string_view(l.Comment).substr(4)
-                                   : std::string_view(l.Comment));
-            EndLine(out);
-        }
-        if (l.HasScan) {
-            out.append("#    ");
-            AppendInt(out, static_cast<long long>(l.ScanPoints.size()));
-            out.push_back(' ');
-            reading(TReadingKind::Bearing, l.ScanPlane, 5, "scan plane");
-            EndLine(out);
-            for (const TProfil& p : l.ScanPoints) {
-                out.append("#   ");
-                reading(TReadingKind::Angle, p.Angle, 5, "scan angle");
-                out.push_back(' ');
-                reading(TReadingKind::Length, p.Distance, 6, "scan distance");
-                EndLine(out);
-            }
-        }
-        if (l.HasPhotos) {
-            out.append("$    ");
-            AppendInt(out, static_cast<long long>(l.Photos.size()));
-            EndLine(out);
-            for (const std::string& photo : l.Photos) {
-                out.append("$   ");
-                // As the reader will take it: without the blanks that lead the name.
-                const std::size_t name = out.size();
-                AppendOneLine(out, photo);
-                const std::size_t first = out.find_first_not_of(' ', name);
-                out.erase(name, (first == std::string::npos ? out.size() : first) - name);
-                EndLine(out);
-            }
-        }
+        AppendAttachments(out, l, ins, shot());
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include "reduction/AdjustmentReport.h"
 #include "reduction/ReductionState.h"
 #include "ui/EscapeLineEdit.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowLinks.h"
 
@@ -1214,7 +1215,10 @@ void TKvisPlotForm1::CommentEdit1Enter() {
     if (!ValidLine(Interaction.SelectedLine))
         return;
     Tdatalinje& line = Cave.Lines[static_cast<std::size_t>(Interaction.SelectedLine)];
-    line.Comment = CommentEdit1->text().toLatin1().toStdString();
+    const std::string typed = CommentEdit1->text().toLatin1().toStdString();
+    if (typed != line.Comment)
+        ModelNotices().SetModified(true); // a save writes the comment
+    line.Comment = typed;
     line.HasComment = !line.Comment.empty();
     RedrawSwitch(true, true);
 }

@@ -173,7 +173,10 @@ void TDataLinje::NameEdited(int tag) {
 
 void TDataLinje::ReadingChanged(int tag) {
     QLineEdit* edit = Edits[static_cast<std::size_t>(tag)];
-    SetFieldColour(edit, ReadingFieldSuspect(EncodeWindows1252(edit->text()), tag == 3));
+    const std::string text = EncodeWindows1252(edit->text());
+    double value = 0;
+    // A text that is not a number ("0.007.25") would be refused by "OK": it shows so at once.
+    SetFieldColour(edit, ReadingFieldSuspect(text, tag == 3) || !ReadEditorNumber(text, value));
 }
 
 void TDataLinje::CommitField(int tag) {
@@ -182,8 +185,11 @@ void TDataLinje::CommitField(int tag) {
     QLineEdit* edit = Edits[static_cast<std::size_t>(tag)];
     settingText_ = true;
     if (tag < kNameTags) {
-        const TNameCommit commit = CommitName(EncodeWindows1252(edit->text()), switches_.AutoPrefix,
-                                              switches_.Prefix, tag == 0);
+        // Only a name the user typed gets the prefix: a field merely passed through (or
+        // committed twice) keeps the name it shows.
+        const TNameCommit commit =
+            CommitName(EncodeWindows1252(edit->text()), switches_.AutoPrefix && edit->isModified(),
+                       switches_.Prefix, tag == 0);
         if (commit.Refused) {
             edit->setText(Shown((tag == 0 ? EditLine.FromName : EditLine.ToName).str()));
             settingText_ = false;
@@ -244,7 +250,19 @@ int TDataLinje::TagOf(QObject* edit) const {
 bool TDataLinje::eventFilter(QObject* watched, QEvent* event) {
     const int tag = TagOf(watched);
     if (tag >= 0) {
-        if (event->type() == QEvent::FocusOut) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            // Whatever way the field is entered, typing replaces its text: "200" typed over
+            // "0.00" must not become "0.00200".
+            edit->selectAll();
+            selectOnRelease_ =
+                static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason ? edit : nullptr;
+        } else if (event->type() == QEvent::MouseButtonRelease && selectOnRelease_ == edit) {
+            // The click that gave the focus placed the cursor; a drag chose its own selection.
+            selectOnRelease_ = nullptr;
+            if (!edit->hasSelectedText())
+                edit->selectAll();
+        } else if (event->type() == QEvent::FocusOut) {
             CommitField(tag);
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

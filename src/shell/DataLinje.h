@@ -75,6 +75,7 @@ private:
 
     const TEditSwitches& switches_;
     bool settingText_ = false;
+    QLineEdit* selectOnRelease_ = nullptr; // a field entered by a click
 };
 
 // The colours of a field that looks right and one that does not.

@@ -3,12 +3,15 @@
 
 #include "model/ProgramState.h"
 #include "shell/GridEditorModel.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -24,6 +27,31 @@ class TGridView : public QTableView {
 public:
     using QTableView::QTableView;
 
+    // Return moves down a row, as down a column of a field book.
+    void MoveDown() {
+        const QModelIndex current = currentIndex();
+        const QModelIndex below = current.sibling(current.row() + 1, current.column());
+        if (below.isValid())
+            setCurrentIndex(below);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            state() != EditingState) {
+            MoveDown();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+    // Return in a cell being typed stores it and moves down as well.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        QTableView::closeEditor(editor, hint);
+        if (hint == QAbstractItemDelegate::SubmitModelCache)
+            MoveDown();
+    }
+
+public:
     void CommitOpenEditor() {
         if (state() != EditingState)
             return;
@@ -163,6 +191,7 @@ void TFormEditor::showEvent(QShowEvent* event) {
 
 void TFormEditor::FillGrid() {
     Model->Fill();
+    StringGrid1->scrollToTop();
     // A selection of the previous cave would let "Delete Row" empty a row nobody chose.
     SelCol = 0;
     SelRow = 0;
@@ -179,6 +208,11 @@ void TFormEditor::RefreshStatusBars() {
     panels_[5]->setText(QStringLiteral("%1 profile shots").arg(Cave.ScanPointCount));
     editPanels_[0]->setText(QStringLiteral("Col:%1").arg(SelCol));
     editPanels_[1]->setText(QStringLiteral("Row:%1").arg(SelRow));
+    // A long file or cave name, or a large count, widens its panel instead of being cut.
+    for (QLabel* panel : panels_)
+        panel->setMinimumWidth(std::max(panel->minimumWidth(), panel->sizeHint().width()));
+    for (QLabel* panel : editPanels_)
+        panel->setMinimumWidth(std::max(panel->minimumWidth(), panel->sizeHint().width()));
 }
 
 void TFormEditor::SetRowSelecting(bool rows) {
@@ -227,6 +261,34 @@ void TFormEditor::Update1Click() {
     view_->CommitOpenEditor();
     ReportErrors(Model->Update());
     RefreshStatusBars();
+    if (Model->LastStored() > 0) {
+        // The cave now differs from its file: a save writes it, and leaving asks first.
+        ModelNotices().SetModified(true);
+        ModelNotices().NotifyModelChanged();
+    }
+}
+
+void TFormEditor::closeEvent(QCloseEvent* event) {
+    view_->CommitOpenEditor();
+    if (DataLoaded && !Model->Edits().Empty()) {
+        const auto answer = Dialogs().SaveDiscardCancel(
+            "Store the cells typed since the last \"&Update\" in the cave?");
+        if (answer == UserDialogs::Answer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == UserDialogs::Answer::Yes) {
+            Update1Click();
+            // Cells that did not convert stay typed: the window stays open to mend them.
+            if (!Model->Edits().Empty()) {
+                event->ignore();
+                return;
+            }
+        } else {
+            Model->Fill();
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TFormEditor::ReportErrors(const QStringList& errors) {

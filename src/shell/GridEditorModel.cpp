@@ -48,6 +48,7 @@ void TGridEditorModel::DeleteRow(std::int64_t gridRow) {
 
 QStringList TGridEditorModel::Update() {
     const TGridUpdateResult result = UpdateCaveFromGrid(cave_, filledLines_, edits_);
+    lastStored_ = result.Stored;
     QStringList errors;
     errors.reserve(static_cast<qsizetype>(result.Errors.size()));
     for (const std::string& e : result.Errors)
@@ -107,9 +108,28 @@ Qt::ItemFlags TGridEditorModel::flags(const QModelIndex& index) const {
 }
 
 QVariant TGridEditorModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && (section < 0 || section >= kGridColumns))
+        return {};
+    // The cells hold the model's values, not the notebook's readings: the headings say so.
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole) {
+        if (section == kColCompass)
+            return QString("Bearing in degrees, declination added (the model's value, not the "
+                           "reading of the notebook)");
+        if (section == kColClino)
+            return QString("Inclination in degrees, positive upwards");
+        if (IsNumberColumn(section))
+            return QString("Metres");
+        return {};
+    }
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal)
-        return section >= 0 && section < kGridColumns ? QString(GridHeading(section)) : QVariant();
+    if (orientation == Qt::Horizontal) {
+        const QString heading = GridHeading(section);
+        if (section == kColCompass || section == kColClino)
+            return heading + QString::fromUtf8(" \u00B0");
+        if (IsNumberColumn(section))
+            return heading + " m";
+        return heading;
+    }
     return section + 1;
 }

@@ -25,6 +25,8 @@ public:
     void DeleteRow(std::int64_t gridRow);
     // Writes the typed cells into the cave; the messages of the cells that did not convert.
     QStringList Update();
+    // Cells the last Update wrote into the cave.
+    std::int64_t LastStored() const { return lastStored_; }
     const TGridEdits& Edits() const { return edits_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -43,4 +45,5 @@ private:
     TGridEdits edits_;
     int dataRows_ = kGridFirstRows - 1;
     std::int64_t filledLines_ = 0;
+    std::int64_t lastStored_ = 0;
 };

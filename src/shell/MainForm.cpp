@@ -23,12 +23,14 @@
 #include "shell/ChildForm.h"
 #include "shell/FormEditor.h"
 #include "shell/TextEditForm1.h"
+#include "ui/FileStamp.h"
 #include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -48,6 +51,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +112,37 @@ QStringList ToDisplay(const std::vector<std::string>& messages) {
     return lines;
 }
 
+// A window inside the work area of its screen (the screen less its task bars), made smaller
+// when it would not fit.
+void KeepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize extra = frame.size() - window->size(); // title bar and borders
+    const QSize size = window->size().boundedTo(area.size() - extra);
+    if (size != window->size())
+        window->resize(size);
+    const int x =
+        std::clamp(frame.x(), area.left(),
+                   std::max(area.left(), area.right() + 1 - size.width() - extra.width()));
+    const int y =
+        std::clamp(frame.y(), area.top(),
+                   std::max(area.top(), area.bottom() + 1 - size.height() - extra.height()));
+    if (QPoint(x, y) != frame.topLeft())
+        window->move(x, y);
+}
+
+// A child view inside the visible part of the frame.
+void KeepInFrame(QMdiSubWindow* sub) {
+    const QRect visible = sub->mdiArea()->viewport()->rect();
+    const QSize size = sub->size().boundedTo(visible.size());
+    sub->resize(size);
+    sub->move(std::clamp(sub->x(), 0, std::max(visible.width() - size.width(), 0)),
+              std::clamp(sub->y(), 0, std::max(visible.height() - size.height(), 0)));
+}
+
 // A recent-file caption shows the name literally, ampersands included.
 QString RecentCaption(int number, const QString& fileName) {
     return QStringLiteral("&%1 ").arg(number) + QString(fileName).replace('&', "&&");
@@ -117,7 +153,6 @@ QString RecentCaption(int number, const QString& fileName) {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     InitShellResources();
     setObjectName("MainForm");
-    setWindowTitle(kCaption);
     resize(1000, 720);
     lastOpenDir_ = QDir::currentPath();
 
@@ -129,6 +164,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     InitKvistrel();
     SetWindowLinks(this);
     CreateStartupWindows();
+    connect(&ModelNotices(), &TModelNotices::ModifiedChanged, this, &TMainForm::ShowTitle);
+    ShowTitle();
     // F2, F3, Alt+X and the rest go to the active child window first.
     new TChildFirstShortcuts(this, MdiArea);
     UpdateCommandStates();
@@ -552,8 +589,8 @@ void TMainForm::ProcessFile(const QString& fileName) {
     const SystemClock clock;
     const TReadResult read = ReadAnySurveyFile(name, Cave, HeaderLine2, clock);
     if (!read.Ok) {
-        DataLoaded = false;
-        Processed = false;
+        // The reader leaves the model alone: a cave loaded (and perhaps edited) before stays
+        // loaded and can still be saved.
         UpdateCommandStates();
         if (!read.Message.empty()) {
             QString text = DecodeWindows1252(read.Message);
@@ -566,10 +603,24 @@ void TMainForm::ProcessFile(const QString& fileName) {
         if (read.Message.empty() && !read.Reason.empty())
             couldNot += '\n' + FromFileName(read.Reason);
         Dialogs().Warning(couldNot);
+        // The place of the error, ready to be mended.
+        if (read.ErrorLine > 0 && TextEditForm1 != nullptr &&
+            Dialogs().YesNo(QStringLiteral("Open %1 in the text editor at line %2?")
+                                .arg(QFileInfo(fileName).fileName())
+                                .arg(read.ErrorLine))) {
+            auto* editor = static_cast<TTextEditForm1*>(TextEditForm1);
+            TextEditBtnClick();
+            if (editor->LoadDocumentInFreeTab(fileName))
+                editor->GoToLine(read.ErrorLine);
+        }
         return;
     }
     CurrentFile = name;
+    readStamp_ = TFileStamp::Of(fileName);
     UpdateStatusPanel();
+    // What the last loop correction said was about the cave before.
+    if (auto* done = statusBar()->findChild<QLabel*>("CorrectionStatus"))
+        done->clear();
     DataLoaded = true;
     // An open grid editor shows the new cave; cells typed for the old one are dropped.
     if (FormEditor != nullptr && FormEditor->isVisible())
@@ -580,6 +631,7 @@ void TMainForm::ProcessFile(const QString& fileName) {
     const TProcessResult processed = ProcessCave(Cave, Summary, CurrentFile, clock);
     Processed = true;
     ModelNotices().SetModified(false);
+    ShowTitle();
     UpdateCommandStates();
     // Every open window follows the new survey before any report box is shown.
     ModelNotices().NotifyModelReplaced();
@@ -615,7 +667,7 @@ void TMainForm::OpenNamedFile(const QString& fileName) {
 
 void TMainForm::OpenFileBtnClick() {
     const QString fileName = Dialogs().OpenFileName("Open", lastOpenDir_, kOpenFilter);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !MaySaveChanges())
         return;
     OpenNamedFile(fileName);
 }
@@ -663,35 +715,88 @@ void TMainForm::ExportCompassItemClick() {
 
 void TMainForm::FileName1Click() {
     const auto* item = qobject_cast<QAction*>(sender());
-    if (item == nullptr || item->data().toString().isEmpty())
+    if (item == nullptr || item->data().toString().isEmpty() || !MaySaveChanges())
         return;
     ProcessFile(item->data().toString());
 }
 
-void TMainForm::SaveBtnClick() {
-    if (!DataLoaded)
+QString TMainForm::ModelName() const {
+    if (CurrentFile.empty())
+        return DecodeWindows1252(Cave.CaveName);
+    return QFileInfo(FromFileName(CurrentFile)).fileName();
+}
+
+void TMainForm::ShowTitle() {
+    // "[*]" is where Qt shows the mark of unsaved changes.
+    QString title = kCaption;
+    if (DataLoaded)
+        title = ModelName() + "[*] - " + title;
+    setWindowTitle(title);
+    setWindowModified(DataLoaded && ModelNotices().Modified());
+}
+
+bool TMainForm::MaySaveChanges() {
+    if (!DataLoaded || !ModelNotices().Modified())
+        return true;
+    const auto answer = Dialogs().SaveDiscardCancel("Save changes to " + ModelName() + "?");
+    if (answer == UserDialogs::Answer::Cancel)
+        return false;
+    if (answer == UserDialogs::Answer::No)
+        return true;
+    return SaveModel();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Cells typed in the grid editor and not yet stored are asked about first.
+    if ((FormEditor != nullptr && FormEditor->isVisible() && !FormEditor->close()) ||
+        !MaySaveChanges()) {
+        event->ignore();
         return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::SaveBtnClick() {
+    SaveModel();
+}
+
+bool TMainForm::SaveModel() {
+    if (!DataLoaded)
+        return false;
     const QString dir = CurrentFile.empty() ? lastOpenDir_ : FromFileName(DirectoryOf(CurrentFile));
     const QString chosen = Dialogs().SaveFileName("Save As", dir, kSaveFilter);
     if (chosen.isEmpty())
-        return;
+        return false;
     // The file that will be overwritten is the ".grt" one, so that is the one backed up, in its
     // own folder: two caves of one name in different folders keep their own backups.
     const std::string target = ChangeExtension(ToFileName(chosen), ".grt");
     const QString targetName = FromFileName(target);
+    // Someone else (the text editor, another program) may have saved the file since it was
+    // read here: overwriting it would drop that save without a word.
+    const TFileStamp onDisk = TFileStamp::Of(targetName);
+    if (target == CurrentFile && onDisk.Exists && !(onDisk == readStamp_)) {
+        const auto answer =
+            Dialogs().YesNoCancel(ChangedOnDiskQuestion(QFileInfo(targetName).fileName()));
+        if (answer == UserDialogs::Answer::Cancel)
+            return false;
+        if (answer == UserDialogs::Answer::No) {
+            ProcessFile(targetName);
+            return false;
+        }
+    }
     if (FileExists(target)) {
         const QString backup = FromFileName(ChangeExtension(target, ".BAC"));
         // A copy, not a rename: the old file stays in place until the new one is complete.
         if ((QFile::exists(backup) && !QFile::remove(backup)) || !QFile::copy(targetName, backup)) {
             Dialogs().Warning("Unable to create backup file.");
-            return;
+            return false;
         }
     }
     const TWriteResult written = WriteSurveyFile(target, Cave, HeaderLine2, SystemClock());
     if (!written.Ok) {
         Dialogs().Warning("Could NOT write " + targetName + "\n" +
                           DecodeWindows1252(written.Reason));
-        return;
+        return false;
     }
     // The original names of an imported survey go along, for a later export of the saved file.
     const std::string mapFrom = NameMapPath(CurrentFile), mapTo = NameMapPath(target);
@@ -701,7 +806,11 @@ void TMainForm::SaveBtnClick() {
          !WriteFileAtomically(mapTo, mapText, mapReason)))
         Dialogs().Warning("Could NOT write " + FromFileName(mapTo) + "\n" +
                           DecodeWindows1252(mapReason));
+    if (target == CurrentFile)
+        readStamp_ = TFileStamp::Of(targetName);
+    ModelNotices().SetModified(false);
     Dialogs().Notice(DecodeWindows1252(written.Message));
+    return true;
 }
 
 void TMainForm::PrintBtnClick() {}
@@ -712,14 +821,18 @@ void TMainForm::ExitBtnClick() {
 
 void TMainForm::KvisEditBtnClick() {
     if (FormEditor != nullptr) {
+        KeepOnScreen(FormEditor);
         FormEditor->show();
+        KeepOnScreen(FormEditor); // the frame's borders are known once it is shown
         FormEditor->raise();
     }
 }
 
 void TMainForm::TextEditBtnClick() {
     if (TextEditForm1 != nullptr) {
+        KeepOnScreen(TextEditForm1);
         TextEditForm1->show();
+        KeepOnScreen(TextEditForm1);
         TextEditForm1->raise();
         TextEditForm1->activateWindow();
     }
@@ -732,6 +845,7 @@ TChildForm* TMainForm::CreateChild(const QString& caption) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(435, 300);
     sub->show();
+    KeepInFrame(sub);
     UpdateCommandStates();
     return child;
 }
@@ -895,7 +1009,13 @@ void TMainForm::CascadeClick() {
 }
 
 void TMainForm::TileClick() {
+    // Tiling never grows the frame: the children share the room there is, and the main window
+    // stays within its screen.
+    const QRect before = geometry();
     MdiArea->tileSubWindows();
+    if (geometry().size() != before.size())
+        setGeometry(before);
+    KeepOnScreen(this);
 }
 
 // Minimised children in a row along the bottom of the frame.

@@ -1,6 +1,7 @@
 // The main window: menus, toolbars, status bar and the processing chain on a survey data file.
 #pragma once
 
+#include "ui/FileStamp.h"
 #include "ui/WindowLinks.h"
 
 #include <QMainWindow>
@@ -40,6 +41,15 @@ public:
     QString PanelText(int panel) const;
     // Every open plot window draws the current positions again.
     void RedrawPlots();
+    // Before the model is dropped: asks "Save changes to NAME?" when it holds unsaved changes;
+    // false when the user cancels or the save did not happen.
+    bool MaySaveChanges();
+    // Save with the name asked for; true when the file was written.
+    bool SaveModel();
+    // The file name part of the file read, or the cave's name.
+    QString ModelName() const;
+    // The caption with the file name and the mark of unsaved changes.
+    void ShowTitle();
 
     // How the windows open each other.
     void OpenProfile(std::int32_t line, bool choose, const TPlotView& frameView) override;
@@ -105,6 +115,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -130,4 +141,5 @@ private:
     QList<QMenu*> dataMenus_;
     std::array<QAction*, 4> toolbarToggles_{};
     QString lastOpenDir_;
+    TFileStamp readStamp_; // the data file as read or last saved here
 };

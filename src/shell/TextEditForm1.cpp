@@ -102,6 +102,13 @@ void TTextEditForm1::BuildActions() {
         {"ToolButton1", "Cu&t", nullptr, "Ctrl+X", "Cut", false},
         {"ToolButton2", "&Copy", nullptr, "Ctrl+C", "Copy", false},
         {"ToolButton3", "&Paste", nullptr, "Ctrl+V", "Paste", false},
+        {"EditUndoItem", "&Undo", &TTextEditForm1::UndoClick, "Ctrl+Z", nullptr, false},
+        {"EditRedoItem", "&Redo", &TTextEditForm1::RedoClick, "Ctrl+Y", nullptr, false},
+        {"EditFindItem", "&Find...", &TTextEditForm1::FindClick, "Ctrl+F", nullptr, false},
+        {"EditFindNextItem", "Find &next", &TTextEditForm1::FindNextClick, "F3", nullptr, false},
+        {"EditReplaceItem", "R&eplace...", &TTextEditForm1::ReplaceClick, "Ctrl+H", nullptr, false},
+        {"EditGoToLineItem", "&Go to line...", &TTextEditForm1::GoToLineClick, "Ctrl+G", nullptr,
+         false},
         {"FontItem", "&Font...", &TTextEditForm1::FontClick, nullptr, nullptr, false},
         {"BackgroundItem", "&Background...", &TTextEditForm1::BackgroundClick, nullptr, nullptr,
          false},
@@ -160,7 +167,14 @@ void TTextEditForm1::BuildMenus() {
     file->addSeparator();
     file->addAction(Command("FileExitItem"));
     QMenu* edit = bar->addMenu("&Edit");
+    edit->addAction(Command("EditUndoItem"));
+    edit->addAction(Command("EditRedoItem"));
+    edit->addSeparator();
     for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton3"})
+        edit->addAction(Command(name));
+    edit->addSeparator();
+    for (const char* name :
+         {"EditFindItem", "EditFindNextItem", "EditReplaceItem", "EditGoToLineItem"})
         edit->addAction(Command(name));
     QMenu* options = bar->addMenu("&Options");
     options->addAction(Command("FontItem"));
@@ -270,6 +284,8 @@ void TTextEditForm1::BuildClientArea() {
             &TTextEditForm1::UpdateCommandStates);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &TTextEditForm1::UpdateCommandStates);
+    connect(TextGMemo1, &QPlainTextEdit::undoAvailable, this, &TTextEditForm1::UpdateCommandStates);
+    connect(TextGMemo1, &QPlainTextEdit::redoAvailable, this, &TTextEditForm1::UpdateCommandStates);
     connect(Command("ToolButton1"), &QAction::triggered, TextGMemo1, &QPlainTextEdit::cut);
     connect(Command("ToolButton2"), &QAction::triggered, TextGMemo1, &QPlainTextEdit::copy);
     connect(Command("ToolButton3"), &QAction::triggered, TextGMemo1, &QPlainTextEdit::paste);
@@ -408,6 +424,28 @@ void TTextEditForm1::MemoEdited(int slot, int removed, int added) {
     UpdateStatusBar();
 }
 
+QString TTextEditForm1::SlotCaption(int slot) const {
+    const TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+    return doc.DocName == kUntitled || doc.FileName.isEmpty() ? kUntitled
+                                                              : TabCaption(doc.FileName);
+}
+
+void TTextEditForm1::ShowModifiedMarks() {
+    for (int slot = 0; slot < TabSet1->count() && slot < kDocumentSlots; ++slot) {
+        const QString caption =
+            SlotCaption(slot) + (Docs[static_cast<std::size_t>(slot)].DocModified ? "*" : "");
+        if (TabSet1->tabText(slot) != caption)
+            TabSet1->setTabText(slot, caption);
+    }
+    const TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
+    // "[*]" is where Qt shows the mark of unsaved changes.
+    const QString name = doc.FileName.isEmpty() ? kUntitled : QFileInfo(doc.FileName).fileName();
+    setWindowTitle(doc.FileName.isEmpty() && !doc.DocModified
+                       ? QStringLiteral("Kvistrel text editor")
+                       : name + "[*] - Kvistrel text editor");
+    setWindowModified(doc.DocModified);
+}
+
 QString TTextEditForm1::SlotText(int slot) const {
     return Docs[static_cast<std::size_t>(slot)].DocLines->toPlainText();
 }
@@ -430,8 +468,12 @@ void TTextEditForm1::ShowLineLabels() {
 }
 
 void TTextEditForm1::UpdateCommandStates() {
+    ShowModifiedMarks();
     const TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     Command("FileSaveItem")->setEnabled(doc.DocModified && doc.DocName != kUntitled);
+    Command("EditUndoItem")->setEnabled(TextGMemo1->document()->isUndoAvailable());
+    Command("EditRedoItem")->setEnabled(TextGMemo1->document()->isRedoAvailable());
+    Command("EditFindNextItem")->setEnabled(!findText_.isEmpty());
     const bool selection = TextGMemo1->textCursor().hasSelection();
     Command("ToolButton1")->setEnabled(selection);
     Command("ToolButton2")->setEnabled(selection);
@@ -481,6 +523,7 @@ void TTextEditForm1::SetDocumentName(const QString& fileName) {
 }
 
 bool TTextEditForm1::LoadDocument(const QString& fileName) {
+    BusyCursor busy; // a survey of many thousand shots takes a moment to lay out
     std::string bytes;
     std::string reason;
     if (!ReadWholeFile(ToFileName(fileName), bytes, reason)) {
@@ -490,6 +533,7 @@ bool TTextEditForm1::LoadDocument(const QString& fileName) {
     ShowText(Shown(ToMemoLines(bytes)));
     TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     doc.Loaded = std::move(bytes);
+    doc.Stamp = TFileStamp::Of(fileName);
     doc.DocModified = false;
     CurrentEditFile = fileName;
     lastDir_ = QFileInfo(fileName).absolutePath();
@@ -503,7 +547,80 @@ bool TTextEditForm1::LoadDocument(const QString& fileName) {
     return true;
 }
 
+bool TTextEditForm1::LoadDocumentInFreeTab(const QString& fileName) {
+    int free = -1;
+    for (int slot = 0; slot < TabSet1->count() && slot < kDocumentSlots; ++slot) {
+        const TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+        if (doc.DocLines != nullptr && doc.FileName == fileName)
+            free = slot;
+    }
+    if (free >= 0 && Docs[static_cast<std::size_t>(free)].DocModified) {
+        // The user's own edits of that file come first: show them, load nothing over them.
+        TabSet1->setCurrentIndex(free);
+        return true;
+    }
+    if (free < 0 && !Docs[static_cast<std::size_t>(current_)].DocModified)
+        free = current_;
+    if (free < 0) {
+        const int tabs = TabSet1->count();
+        NewClick();
+        if (TabSet1->count() == tabs) {
+            Dialogs().Warning("Every tab of the text editor holds unsaved text: " + fileName +
+                              " is not opened.");
+            return false;
+        }
+        free = tabs;
+    }
+    TabSet1->setCurrentIndex(free);
+    return LoadDocument(fileName);
+}
+
+bool TTextEditForm1::MayEncode(int slot) {
+    const TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+    if (doc.Loaded)
+        return true;
+    const QString text = SlotText(slot);
+    if (DecodeWindows1252(EncodeWindows1252(text)) == text)
+        return true;
+    QString lost;
+    for (const QChar c : text) {
+        if (c.isSurrogate() || DecodeWindows1252(EncodeWindows1252(QString(c))) != QString(c)) {
+            const QString shown = c.isSurrogate() ? QStringLiteral("\uFFFD") : QString(c);
+            if (!lost.contains(shown))
+                lost += shown;
+            if (lost.size() >= 20)
+                break;
+        }
+    }
+    return Dialogs().YesNo(QStringLiteral("%1 holds characters a survey file cannot store "
+                                          "(Windows-1252): %2\nThey would be saved as \"?\". "
+                                          "Save anyway?")
+                               .arg(QFileInfo(doc.FileName).fileName(), lost),
+                           true);
+}
+
+bool TTextEditForm1::MayOverwrite(int slot) {
+    TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
+    const TFileStamp now = TFileStamp::Of(doc.FileName);
+    if (!now.Exists || now == doc.Stamp)
+        return true;
+    const auto answer =
+        Dialogs().YesNoCancel(ChangedOnDiskQuestion(QFileInfo(doc.FileName).fileName()));
+    if (answer == UserDialogs::Answer::Yes)
+        return true;
+    if (answer == UserDialogs::Answer::No) {
+        // Reload: the file on disk replaces the text shown.
+        if (slot != current_)
+            TabSet1->setCurrentIndex(slot);
+        if (slot == current_)
+            LoadDocument(doc.FileName);
+    }
+    return false;
+}
+
 bool TTextEditForm1::SaveDocument(int slot) {
+    if (!MayEncode(slot) || !MayOverwrite(slot))
+        return false;
     TEditDocument& doc = Docs[static_cast<std::size_t>(slot)];
     const std::string bytes =
         doc.Loaded ? *doc.Loaded : ToFileLines(EncodeWindows1252(SlotText(slot)));
@@ -514,17 +631,24 @@ bool TTextEditForm1::SaveDocument(int slot) {
         return false;
     }
     doc.Loaded = bytes;
+    doc.Stamp = TFileStamp::Of(doc.FileName);
     doc.DocModified = false;
     UpdateCommandStates();
     return true;
 }
 
 bool TTextEditForm1::SaveSlotAs(int slot) {
-    const QString name = Dialogs().SaveFileName("Save As", lastDir_, kFileFilter);
+    QString name = Dialogs().SaveFileName("Save As", lastDir_, kFileFilter);
     if (name.isEmpty())
         return false;
+    // A name typed without an extension is a survey file.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += ".grt";
     lastDir_ = QFileInfo(name).absolutePath();
     SetSlotName(slot, name);
+    UpdateCommandStates();
+    // The save dialog asked before a file of that name is overwritten.
+    Docs[static_cast<std::size_t>(slot)].Stamp = TFileStamp::Of(name);
     return SaveDocument(slot);
 }
 
@@ -542,6 +666,7 @@ void TTextEditForm1::EmptySlot(int slot) {
     doc.Loaded.reset();
     doc.DocModified = false;
     doc.FileName.clear();
+    doc.Stamp = {};
     doc.DocName = kUntitled;
     TabSet1->setTabText(slot, kUntitled);
     if (slot == current_) {
@@ -553,7 +678,7 @@ void TTextEditForm1::EmptySlot(int slot) {
 }
 
 bool TTextEditForm1::ResolveModified(int slot) {
-    const auto answer = Dialogs().YesNoCancel("Save changes to " + TabSet1->tabText(slot) + "?");
+    const auto answer = Dialogs().YesNoCancel("Save changes to " + SlotCaption(slot) + "?");
     if (answer == UserDialogs::Answer::Cancel)
         return false;
     if (answer == UserDialogs::Answer::Yes)
@@ -576,9 +701,15 @@ void TTextEditForm1::NewClick() {
 
 void TTextEditForm1::OpenClick() {
     if (Docs[static_cast<std::size_t>(current_)].DocModified) {
-        SaveClick();
-        if (Docs[static_cast<std::size_t>(current_)].DocModified)
+        const auto answer =
+            Dialogs().SaveDiscardCancel("Save changes to " + SlotCaption(current_) + "?");
+        if (answer == UserDialogs::Answer::Cancel)
             return;
+        if (answer == UserDialogs::Answer::Yes) {
+            SaveClick();
+            if (Docs[static_cast<std::size_t>(current_)].DocModified)
+                return;
+        }
     }
     const QString name = Dialogs().OpenFileName("Open", lastDir_, kFileFilter);
     if (!name.isEmpty())
@@ -588,8 +719,7 @@ void TTextEditForm1::OpenClick() {
 void TTextEditForm1::CloseClick() {
     TEditDocument& doc = Docs[static_cast<std::size_t>(current_)];
     if (doc.DocModified) {
-        const auto answer =
-            Dialogs().YesNoCancel("Save changes to " + TabSet1->tabText(current_) + "?");
+        const auto answer = Dialogs().YesNoCancel("Save changes to " + SlotCaption(current_) + "?");
         if (answer == UserDialogs::Answer::Cancel)
             return;
         if (answer == UserDialogs::Answer::Yes)
@@ -641,6 +771,90 @@ void TTextEditForm1::TabSet1Change(int index) {
     UpdateStatusBar();
     UpdateCommandStates();
     if (Switches.EditWindowOn) // the line-edit window follows the text shown
+        LoadLineIntoEditor(FirstLine);
+}
+
+void TTextEditForm1::UndoClick() {
+    TextGMemo1->undo();
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::RedoClick() {
+    TextGMemo1->redo();
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::FindClick() {
+    const auto text = Dialogs().TextInput("Find", "Find what:", findText_);
+    if (!text || text->isEmpty())
+        return;
+    findText_ = *text;
+    FindNextClick();
+}
+
+void TTextEditForm1::FindNextClick() {
+    if (findText_.isEmpty())
+        return;
+    // From the cursor on, then once round from the top.
+    if (!TextGMemo1->find(findText_)) {
+        const QTextCursor from = TextGMemo1->textCursor();
+        TextGMemo1->moveCursor(QTextCursor::Start);
+        if (!TextGMemo1->find(findText_)) {
+            TextGMemo1->setTextCursor(from);
+            Dialogs().Notice("\"" + findText_ + "\" was not found.");
+        }
+    }
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::ReplaceClick() {
+    const auto what = Dialogs().TextInput("Replace", "Replace what:", findText_);
+    if (!what || what->isEmpty())
+        return;
+    findText_ = *what;
+    const auto with = Dialogs().TextInput("Replace", "Replace with:", QString());
+    if (!with)
+        return;
+    // One edit block: a single Undo takes every replacement back.
+    QTextDocument* doc = TextGMemo1->document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    int count = 0;
+    for (QTextCursor found = doc->find(findText_, 0, QTextDocument::FindCaseSensitively);
+         !found.isNull(); found = doc->find(findText_, found, QTextDocument::FindCaseSensitively)) {
+        found.insertText(*with);
+        ++count;
+    }
+    edit.endEditBlock();
+    Dialogs().Notice(QStringLiteral("%1 replaced.").arg(count));
+    UpdateSelectionLines();
+}
+
+void TTextEditForm1::GoToLineClick() {
+    const auto text = Dialogs().TextInput(
+        "Go to line", QStringLiteral("Line number (1 to %1):").arg(MemoLineCount()), QString());
+    if (!text)
+        return;
+    bool ok = false;
+    const qint64 n = text->trimmed().toLongLong(&ok);
+    if (!ok || n < 1 || n > std::max<std::int64_t>(1, MemoLineCount())) {
+        Dialogs().Warning(QStringLiteral("\"%1\" is not a line number from 1 to %2.")
+                              .arg(*text)
+                              .arg(MemoLineCount()));
+        return;
+    }
+    GoToLine(n);
+}
+
+void TTextEditForm1::GoToLine(std::int64_t n) {
+    const QTextBlock block = BlockAt(n - 1);
+    if (!block.isValid())
+        return;
+    TextGMemo1->setTextCursor(QTextCursor(block));
+    TextGMemo1->centerCursor();
+    TextGMemo1->setFocus();
+    UpdateSelectionLines();
+    if (Switches.EditWindowOn)
         LoadLineIntoEditor(FirstLine);
 }
 
@@ -864,6 +1078,11 @@ void TTextEditForm1::DataOKButton1Click() {
     InsertLines(FirstLine + 1, {*line});
     ++FirstLine;
     LastLine = FirstLine;
+    // The line just written stays in view, also near the end of a long file.
+    if (const QTextBlock block = BlockAt(FirstLine); block.isValid()) {
+        TextGMemo1->setTextCursor(QTextCursor(block));
+        TextGMemo1->ensureCursorVisible();
+    }
     if (Switches.AutoNext)
         DataLinje->StartNextLine();
     ShowLineLabels();

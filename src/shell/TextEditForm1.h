@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/DataLinje.h"
+#include "ui/FileStamp.h"
 
 #include <QMainWindow>
 #include <QTextBlock>
@@ -32,6 +33,8 @@ struct TEditDocument {
     QTextDocument* DocLines = nullptr;
     // The file's bytes while the text is as loaded: saving them keeps every line end as it was.
     std::optional<std::string> Loaded;
+    // The file as read or last saved here, to notice a save by someone else.
+    TFileStamp Stamp;
 };
 
 class TTextEditForm1 : public QMainWindow {
@@ -42,6 +45,9 @@ public:
     // False, after showing the file error, when the file cannot be read; the document is then
     // unchanged.
     bool LoadDocument(const QString& fileName);
+    // Loads the file into a tab whose text has no unsaved changes (the one showing that file,
+    // the current one, or a new one), never over unsaved work; false when there is none.
+    bool LoadDocumentInFreeTab(const QString& fileName);
     void SetDocumentName(const QString& fileName);
     // False, after showing the error, when the file could not be written; the slot stays
     // modified.
@@ -57,6 +63,8 @@ public:
     void UpdateCommandStates();
     void UpdateStatusBar();
     void LoadLineIntoEditor(std::int64_t n);
+    // Puts the cursor at the start of line n (1-based, as the reading log counts) and shows it.
+    void GoToLine(std::int64_t n);
 
     // Commands; a menu item and its tool button share one.
     void NewClick();
@@ -65,6 +73,12 @@ public:
     void SaveClick();
     void SaveAsClick();
     void ExitClick();
+    void UndoClick();
+    void RedoClick();
+    void FindClick();
+    void FindNextClick();
+    void ReplaceClick();
+    void GoToLineClick();
     void FontClick();
     void BackgroundClick();
     void InsHeadingButtonClick();
@@ -133,6 +147,14 @@ private:
     bool SaveSlot(int slot); // Save: Save As for an untitled slot
     bool SaveSlotAs(int slot);
     void EmptySlot(int slot);
+    // The slot's caption without the mark of unsaved changes.
+    QString SlotCaption(int slot) const;
+    // Tab captions and the window title show the file name and "*" for unsaved changes.
+    void ShowModifiedMarks();
+    // False when the user declines a save that would turn characters into "?".
+    bool MayEncode(int slot);
+    // False when the file changed on disk since it was read and the user does not overwrite it.
+    bool MayOverwrite(int slot);
     // Asks about every modified document; true when none is left modified.
     bool QueryClose();
     // Asks about a modified slot; false when the user cancels.
@@ -147,5 +169,6 @@ private:
 
     int current_ = 0;
     bool loading_ = false;
+    QString findText_;
     QString lastDir_;
 };

@@ -10,4 +10,5 @@ list(APPEND KV_GUI_SOURCES
   ui/WindowLinks.h
   ui/DragFrame.cpp
   ui/DragFrame.h
+  ui/FileStamp.h
 )

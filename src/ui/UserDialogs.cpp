@@ -83,6 +83,17 @@ UserDialogs::Answer QtUserDialogs::YesNoCancel(const QString& text) {
     return Answer::Cancel;
 }
 
+UserDialogs::Answer QtUserDialogs::SaveDiscardCancel(const QString& text) {
+    const auto answer = QMessageBox::question(
+        Owner(), Caption(), text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+        QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return Answer::Yes;
+    if (answer == QMessageBox::Discard)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 std::optional<QString> QtUserDialogs::TextInput(const QString& caption, const QString& prompt,
                                                 const QString& initial) {
     bool ok = false;

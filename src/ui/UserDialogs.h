@@ -22,6 +22,9 @@ public:
     virtual void Report(const QString& text, const QStringList& lines) = 0;
     virtual bool YesNo(const QString& text, bool warning = false) = 0;
     virtual Answer YesNoCancel(const QString& text) = 0;
+    // Before unsaved work would be dropped: Yes saves, No discards. The Qt boxes name the buttons
+    // Save, Discard and Cancel; others answer it as a YesNoCancel.
+    virtual Answer SaveDiscardCancel(const QString& text) { return YesNoCancel(text); }
     virtual std::optional<QString> TextInput(const QString& caption, const QString& prompt,
                                              const QString& initial) = 0;
     // Empty when cancelled. filter uses Qt's "Name (*.ext);;..." form.
@@ -47,6 +50,7 @@ public:
     void Report(const QString& text, const QStringList& lines) override;
     bool YesNo(const QString& text, bool warning = false) override;
     Answer YesNoCancel(const QString& text) override;
+    Answer SaveDiscardCancel(const QString& text) override;
     std::optional<QString> TextInput(const QString& caption, const QString& prompt,
                                      const QString& initial) override;
     QString OpenFileName(const QString& caption, const QString& dir,

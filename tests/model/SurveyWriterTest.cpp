@@ -35,7 +35,7 @@ void ExpectSameModel(const TKviste& a, const TKviste& b) {
     ASSERT_EQ(a.LineCount, b.LineCount);
     EXPECT_EQ(a.CaveName, b.CaveName);
     EXPECT_EQ(a.StartPos, b.StartPos);
-    for (std::int32_t i = 1; i <= a.LineCount; ++i) {
+    for (std::int32_t i = 0; i <= a.LineCount; ++i) {
         const Tdatalinje& x = a.Lines[i];
         const Tdatalinje& y = b.Lines[i];
         SCOPED_TRACE("line " + std::to_string(i));
@@ -47,6 +47,7 @@ void ExpectSameModel(const TKviste& a, const TKviste& b) {
         EXPECT_NEAR(x.Right + x.Left + x.Up + x.Down, y.Right + y.Left + y.Up + y.Down, 1e-9);
         EXPECT_EQ(x.Comment, y.Comment);
         EXPECT_EQ(x.HasComment, y.HasComment);
+        EXPECT_EQ(x.EarlierComments, y.EarlierComments);
         EXPECT_EQ(x.Photos, y.Photos);
         ASSERT_EQ(x.ScanPoints.size(), y.ScanPoints.size());
         for (std::size_t k = 0; k < x.ScanPoints.size(); ++k) {
@@ -95,22 +96,55 @@ TEST(SurveyWriter, StampReplacesOnlyTheOldStamp) {
     EXPECT_EQ(cave.SurveyInfo, "Survey #3 by club");
 }
 
-TEST(SurveyWriter, CommentsKeepTheirTextAndLineZeroIsNotWritten) {
+TEST(SurveyWriter, CommentsKeepTheirTextAndLineZeroIsWrittenAfterTheHeader) {
     std::string h2;
     TKviste cave = Read("C\r\n;\r\ni\r\n360 360 0 1\r\n0 0 0\r\n;orphan\r\n"
                         "A1   A1   0 0 0 0 0 0 0\r\n;  indented note\r\n",
                         h2);
     const std::string once = SurveyFileText(cave, h2, kClock);
     const auto lines = Lines(once);
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[6], ";  indented note");
-    EXPECT_EQ(once.find("orphan"), std::string::npos);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[5], ";orphan");
+    EXPECT_EQ(lines[7], ";  indented note");
     TKviste again = Read(once, h2);
     EXPECT_EQ(again.Lines[1].Comment, cave.Lines[1].Comment);
+    EXPECT_EQ(again.Lines[0].Comment, "    orphan");
 
     // A comment typed in a window with a line break must not become two file lines.
     cave.Lines[1].Comment = "    two\nlines";
-    EXPECT_EQ(Lines(SurveyFileText(cave, h2, kClock))[6], ";two lines");
+    EXPECT_EQ(Lines(SurveyFileText(cave, h2, kClock))[7], ";two lines");
+}
+
+// Several comments of one block, and scans and photos before the first shot: every line is
+// written, the last comment of a block stays the one the model shows, the counts read back.
+TEST(SurveyWriter, EveryCommentLineAndWhatPrecedesTheFirstShotIsWritten) {
+    std::string h2;
+    const std::string text = "C\r\n;\r\ni\r\n360 360 0 1\r\n0 0 0\r\n"
+                             ";cave entrance\r\n;second note\r\n"
+                             "@ 400 400 0 1\r\n#    1 100\r\n#   0 2\r\n$    1\r\n$   door.jpg\r\n"
+                             "A1   A2   100 0 5 0 0 0 0\r\n;first\r\n;second\r\n;third\r\n"
+                             "A2   A3   0 0 5 0 0 0 0\r\n";
+    TKviste cave = Read(text, h2);
+    EXPECT_EQ(cave.Lines[1].Comment, "    third");
+    const auto lines = Lines(SurveyFileText(cave, h2, kClock));
+    const std::vector<std::string> expected = {"@     400.00 400.00   0.00   1.00",
+                                               ";cave entrance",
+                                               ";second note",
+                                               "#    1 100.00",
+                                               "#    0.00   2.00",
+                                               "$    1",
+                                               "$   door.jpg"};
+    ASSERT_GE(lines.size(), 5 + expected.size() + 5);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(lines[5 + k], expected[k]) << "line " << 6 + k;
+    EXPECT_EQ(lines[13], ";first");
+    EXPECT_EQ(lines[14], ";second");
+    EXPECT_EQ(lines[15], ";third");
+
+    TKviste again = Read(SurveyFileText(cave, h2, kClock), h2);
+    ExpectSameModel(cave, again);
+    EXPECT_EQ(again.CommentCount, cave.CommentCount);
+    EXPECT_EQ(again.ScanPointCount, cave.ScanPointCount);
 }
 
 TEST(SurveyWriter, InstrumentLineOnEveryChangeAndPaddedNames) {
@@ -234,6 +268,51 @@ TEST_P(SurveyRoundTrip, IsStable) {
     ExpectSameModel(b, c);
     EXPECT_EQ(h2a, h2c);
 }
+
+// The comment lines of a body, in order.
+static std::vector<std::string> CommentLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (int line = 0; start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string l = text.substr(start, end - start);
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (line >= 5 && !l.empty() && l[0] == ';')
+            out.push_back(l);
+        start = end + 1;
+    }
+    return out;
+}
+
+class SurveySave : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SurveySave, KeepsEveryCommentLineAndTheModel) {
+    const std::string original = ReadFileBytes(SourcePath(GetParam()));
+    ASSERT_FALSE(original.empty());
+    std::string h2a, h2b;
+    TKviste a = Read(original, h2a);
+    const std::string written = SurveyFileText(a, h2a, kClock);
+    EXPECT_EQ(CommentLines(written), CommentLines(original));
+    TKviste b = Read(written, h2b);
+    ExpectSameModel(a, b);
+    EXPECT_EQ(b.CommentCount, a.CommentCount);
+}
+
+const auto kSavedFiles = ::testing::Values(
+    "examples/Kvitberghola.grt", "tests/data/model/small.grt", "tests/data/model/template.grt",
+    "tests/data/model/small.written.grt", "tests/data/loops/one_station_250_shots.grt",
+    "tests/data/reduction/scan_on_last_shot.grt", "tests/data/reduction/unlinked_no_scans.grt");
+
+INSTANTIATE_TEST_SUITE_P(Files, SurveySave, kSavedFiles, [](const auto& info) {
+    std::string n = info.param;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 INSTANTIATE_TEST_SUITE_P(Files, SurveyRoundTrip,
                          ::testing::Values("examples/Kvitberghola.grt",

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -128,10 +129,17 @@ private slots:
         QCOMPARE(editor_->RowCount(), 16);
         const QStringList headings = {"Index",  "From", "To",   "Decl",  "Incl",
                                       "Length", "Up",   "Down", "Right", "Left"};
+        // The headings shown name the unit: the cells hold the model's degrees and metres.
+        const QString degrees = QString::fromUtf8(" \u00B0");
+        const QStringList shown = {"Index",    "From", "To",     "Decl" + degrees, "Incl" + degrees,
+                                   "Length m", "Up m", "Down m", "Right m",        "Left m"};
         for (int col = 0; col < 10; ++col) {
             QCOMPARE(editor_->Cell(col, 0), headings[col]);
-            QCOMPARE(editor_->Model->headerData(col, Qt::Horizontal).toString(), headings[col]);
+            QCOMPARE(editor_->Model->headerData(col, Qt::Horizontal).toString(), shown[col]);
         }
+        QVERIFY(editor_->Model->headerData(3, Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .contains("declination"));
         const QStringList row12 = {"12",       "A011",     "A012",     "  120.25", "    1.50",
                                    "   10.00", "    4.00", "    3.00", "    1.00", "    2.00"};
         for (int col = 0; col < 10; ++col)
@@ -297,18 +305,38 @@ private slots:
         QCOMPARE(Messages(), QStringList());
         QCOMPARE(Cave.LineCount, 0);
 
-        // After a read that failed the old cave is no longer the loaded one.
+        // A read that failed leaves the loaded cave loaded: cells typed for it are still its.
         OpenSurvey("twelve.grt", Survey(12, "Tolvhola"));
         Trigger(editor_, "Exit1");
         ShowEditor();
         TypeInto(5, 3, "55");
         dialogs_.Clear();
         OpenSurvey("broken.grt", QByteArray("Brokenhola\r\n;\r\n;\r\n360 360 zero 1\r\n"));
-        QVERIFY(!DataLoaded);
+        QVERIFY(DataLoaded);
+        QCOMPARE(Cave.CaveName, std::string("Tolvhola"));
         dialogs_.Clear();
         Trigger(editor_, "Update1");
         QCOMPARE(Messages(), QStringList());
-        QCOMPARE(Line(3).Length, 10.0);
+        QCOMPARE(Line(3).Length, 55.0);
+    }
+
+    // Return goes down the column, typing or not; another cave starts at its top.
+    void returnMovesDownAndANewCaveShowsItsTop() {
+        OpenSurvey("twelve.grt", Survey(12, "Tolvhola"));
+        ShowEditor();
+        TypeInto(5, 3, "55");
+        QApplication::processEvents(); // the editor closes after the key
+        QCOMPARE(editor_->StringGrid1->currentIndex(), editor_->Model->CellIndex(4, 5));
+        QTest::keyClick(editor_->StringGrid1, Qt::Key_Return);
+        QCOMPARE(editor_->StringGrid1->currentIndex(), editor_->Model->CellIndex(5, 5));
+        editor_->Update1Click();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::No; // drop the edit
+        OpenSurvey("long.grt", Survey(300, "Langhola"));
+        QCOMPARE(editor_->RowCount(), 301);
+        editor_->StringGrid1->scrollToBottom();
+        QVERIFY(editor_->StringGrid1->verticalScrollBar()->value() > 0);
+        OpenSurvey("twelve.grt", Survey(12, "Tolvhola"));
+        QCOMPARE(editor_->StringGrid1->verticalScrollBar()->value(), 0);
     }
 
     void aCellStillBeingTypedIsStoredByUpdate() {

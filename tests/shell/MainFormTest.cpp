@@ -7,8 +7,12 @@
 #include "plot/KvisPlotForm1.h"
 #include "shell/AboutForm.h"
 #include "shell/ChildForm.h"
+#include "shell/FormEditor.h"
+#include "shell/GridEditorModel.h"
 #include "shell/MainForm.h"
+#include "shell/TextEditForm1.h"
 #include "shell/TextLinesView.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 
 #include <QAction>
@@ -20,7 +24,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -309,31 +315,155 @@ private slots:
         QCOMPARE(form_->PanelText(0), "Kvitberghola.grt");
     }
 
-    void failedReadsClearBothFlags() {
-        OpenSmall();
+    void failedReadsKeepTheLoadedCave() {
+        // Nothing loaded: a failed read leaves nothing loaded.
         QByteArray broken = kSmallSurvey;
         broken.replace("14.00", "14,00");
         const QString bad = Path("bad.grt");
         WriteBytes(bad, broken);
+        dialogs_.YesNoAnswers << true; // open the text editor at the error
         Open(bad);
         QVERIFY(!DataLoaded && !Processed);
+        QCOMPARE(dialogs_.TextsOf("YesNo"),
+                 QStringList{"Open bad.grt in the text editor at line 13?"});
+        auto* editor = qobject_cast<TTextEditForm1*>(form_->TextEditForm1);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->Docs[editor->CurrentSlot()].FileName, bad);
+        QCOMPARE(editor->TextGMemo1->textCursor().blockNumber(), 12);
+        QCOMPARE(editor->TextGMemo1->textCursor().block().text(),
+                 "A003 A001 225.00 0.00 14,00 1.00 1.00 1.00 1.00");
+        editor->hide();
+        form_->UpdateCommandStates();
+        for (const QString& name : kDataCommands)
+            QVERIFY2(!Command(name)->isEnabled(), qPrintable(name));
+        // Views ask nothing while no data is processed.
+        Command("StatisticsBtn")->setEnabled(true);
+        Command("StatisticsBtn")->trigger();
+        QVERIFY(form_->MdiArea->subWindowList().isEmpty());
+
+        // A cave loaded and edited stays loaded, edited and saveable.
+        const QString good = OpenSmall();
+        Cave.Lines[2].Length = 11;
+        ModelNotices().SetModified(true);
+        dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::No; // "Save changes?": Discard
+        Open(bad);
+        QVERIFY(DataLoaded && Processed);
+        QCOMPARE(Cave.Lines[2].Length, 11.0);
+        QVERIFY(ModelNotices().Modified());
+        QCOMPARE(QString::fromStdString(CurrentFile), good);
         const QStringList warnings = dialogs_.TextsOf("Warning");
         QCOMPARE(warnings.size(), 2);
         QVERIFY2(warnings[0].startsWith("File reading Error at line "), qPrintable(warnings[0]));
         QCOMPARE(warnings[1], "Could NOT read " + bad);
         form_->UpdateCommandStates();
-        for (const QString& name : kDataCommands)
-            QVERIFY2(!Command(name)->isEnabled(), qPrintable(name));
+        QVERIFY(Command("SaveBtn")->isEnabled());
+        dialogs_.Clear();
+        dialogs_.FileNames << good;
+        Command("SaveBtn")->trigger();
+        QVERIFY(dialogs_.TextsOf("Warning").isEmpty());
+        QVERIFY(!ModelNotices().Modified());
+        TKviste saved;
+        std::string line2;
+        QVERIFY(ReadSurveyFile(good.toStdString(), saved, line2, FixedClock("x")).Ok);
+        QCOMPARE(saved.Lines[2].Length, 11.0);
 
         dialogs_.Clear();
         const QString missing = Path("missing.grt");
         Open(missing);
         QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
         QVERIFY(dialogs_.TextsOf("Warning")[0].startsWith("Could NOT read " + missing));
-        // Views ask nothing while no data is processed.
-        Command("StatisticsBtn")->setEnabled(true);
-        Command("StatisticsBtn")->trigger();
-        QVERIFY(form_->MdiArea->subWindowList().isEmpty());
+        QVERIFY(DataLoaded && Processed);
+    }
+
+    // A grid edit stored by "&Update" marks the cave; Exit, Open and a recent file ask, and
+    // Cancel keeps the edited cave; Save clears the mark.
+    void unsavedChangesAreAskedAboutBeforeTheyAreDropped() {
+        const QString cave = OpenSmall();
+        const QString other = Path("other.grt");
+        WriteBytes(other, kSmallSurvey);
+        QVERIFY(form_->windowTitle().startsWith("cave.grt[*] - Kvistrel 4"));
+        QVERIFY(!form_->isWindowModified());
+        TFormEditor* grid = form_->FormEditor;
+        Command("KvisEditBtn")->trigger();
+        QVERIFY(grid->Model->setData(grid->Model->CellIndex(2, 5), "12.5"));
+        // Closing the grid editor with a typed cell not yet stored asks; Cancel keeps it open.
+        dialogs_.Clear();
+        QVERIFY(!grid->close());
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+        grid->findChild<QAction*>("Update1")->trigger();
+        QCOMPARE(Cave.Lines[2].Length, 12.5);
+        QVERIFY(ModelNotices().Modified());
+        QVERIFY(form_->isWindowModified());
+        QVERIFY(grid->close());
+
+        const QString question = "Save changes to cave.grt?";
+        dialogs_.Clear();
+        QVERIFY(!form_->close()); // Exit and the close box: Cancel
+        Command("ExitBtn")->trigger();
+        Open(other);
+        Command("FileName1")->trigger();
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel"), QStringList(4, question));
+        QCOMPARE(QString::fromStdString(CurrentFile), cave);
+        QCOMPARE(Cave.Lines[2].Length, 12.5);
+        QVERIFY(DataLoaded && ModelNotices().Modified());
+        QCOMPARE(Command("FileName1")->data().toString(), cave); // the refused file is not listed
+
+        // Save from the question, then the other file is read.
+        dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Yes;
+        dialogs_.FileNames << other << cave;
+        Command("OpenFileBtn")->trigger();
+        QCOMPARE(QString::fromStdString(CurrentFile), other);
+        QVERIFY(!ModelNotices().Modified());
+        TKviste saved;
+        std::string line2;
+        QVERIFY(ReadSurveyFile(cave.toStdString(), saved, line2, FixedClock("x")).Ok);
+        QCOMPARE(saved.Lines[2].Length, 12.5);
+        QVERIFY(form_->close()); // nothing unsaved: no question
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+    }
+
+    // The text editor and the main window saving one file: the later save asks.
+    void aSecondSaveOfOneFileAsks() {
+        const QString cave = OpenSmall();
+        auto* editor = qobject_cast<TTextEditForm1*>(form_->TextEditForm1);
+        QVERIFY(editor != nullptr);
+        QVERIFY(editor->LoadDocument(cave));
+        dialogs_.FileNames << cave;
+        Command("SaveBtn")->trigger();
+        const QByteArray mainSave = ReadBytes(cave);
+        QVERIFY(mainSave.contains("File written by Kvistrel"));
+
+        editor->TextGMemo1->appendPlainText("A003 A004 1 1 1 1 1 1 1");
+        dialogs_.Clear();
+        editor->SaveClick(); // Cancel
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+        QVERIFY(dialogs_.TextsOf("YesNoCancel")[0].startsWith(
+            "cave.grt has changed on disk since it was read. Overwrite it?"));
+        QCOMPARE(ReadBytes(cave), mainSave);
+        QVERIFY(editor->Docs[0].DocModified);
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::No; // reload
+        editor->SaveClick();
+        QCOMPARE(ReadBytes(cave), mainSave);
+        QVERIFY(!editor->Docs[0].DocModified);
+        QVERIFY(editor->TextGMemo1->toPlainText().contains("File written by Kvistrel"));
+        editor->TextGMemo1->appendPlainText("A003 A004 1 1 1 1 1 1 1");
+        editor->SaveClick(); // the file is as the editor read it: no question
+        QVERIFY(ReadBytes(cave).contains("A003 A004 1 1 1 1 1 1 1"));
+
+        // Now the main window's save is the later one.
+        dialogs_.Clear();
+        dialogs_.FileNames << cave;
+        Command("SaveBtn")->trigger();
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel").size(), 1);
+        QVERIFY(ReadBytes(cave).contains("A003 A004 1 1 1 1 1 1 1"));
+        dialogs_.Clear();
+        dialogs_.FileNames << cave;
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Yes;
+        Command("SaveBtn")->trigger();
+        QVERIFY(!ReadBytes(cave).contains("A003 A004 1 1 1 1 1 1 1"));
+        QCOMPARE(dialogs_.TextsOf("Notice").size(), 1);
     }
 
     void unlinkedShotsAreListedInOneReport() {
@@ -436,6 +566,32 @@ private slots:
         dialogs_.Clear();
         Command("SaveBtn")->trigger();
         QCOMPARE(dialogs_.Asked.size(), 1);
+    }
+
+    // Tile keeps the frame within its screen; views open inside the frame, the editors inside
+    // the screen's work area.
+    void windowsStayInsideTheWorkArea() {
+        OpenSmall();
+        const QRect work = form_->screen()->availableGeometry();
+        form_->setGeometry(work.adjusted(0, 0, 0, -work.height() / 2));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        for (int i = 0; i < 3; ++i)
+            Command("OpenAllPropBtn")->trigger();
+        QVERIFY(form_->MdiArea->subWindowList().size() >= 6);
+        const QRect viewport = form_->MdiArea->viewport()->rect();
+        for (QMdiSubWindow* sub : form_->MdiArea->subWindowList())
+            QVERIFY2(viewport.contains(sub->geometry()), qPrintable(sub->windowTitle()));
+        const int height = form_->height();
+        Command("TileItem")->trigger();
+        QCOMPARE(form_->height(), height);
+        QVERIFY(work.contains(form_->frameGeometry()));
+
+        form_->TextEditForm1->resize(work.width() + 300, work.height() + 300);
+        form_->TextEditForm1->move(work.right() - 50, work.top());
+        Command("TextEditBtn")->trigger();
+        QVERIFY(work.contains(form_->TextEditForm1->frameGeometry()));
+        form_->TextEditForm1->hide();
     }
 
     void viewsShowTheirFilesUnderTheirTitles() {

@@ -182,9 +182,17 @@ private slots:
         QCOMPARE(form_->Docs[0].DocName, Path("Mixed.GRT").toLower());
         QVERIFY(!form_->Docs[0].DocModified);
 
-        // Open saves an edited document first and stops when that save is cancelled.
+        // Open asks about an edited document, saves it on Yes and stops when that save is
+        // cancelled.
         form_->TextGMemo1->appendPlainText("more");
         dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Cancel;
+        Command("FileOpenItem")->trigger();
+        QCOMPARE(dialogs_.TextsOf("YesNoCancel"), QStringList{"Save changes to Mixed.GRT?"});
+        QCOMPARE(dialogs_.TextsOf("OpenFileName").size(), 0);
+        QCOMPARE(ReadBytes(Path("Mixed.GRT")), QByteArray("kept\r\n"));
+        dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Yes;
         dialogs_.FileNames << Path("other.grt");
         Command("FileOpenItem")->trigger();
         QCOMPARE(ReadBytes(Path("Mixed.GRT")), QByteArray("kept\r\n\r\nmore"));
@@ -193,10 +201,11 @@ private slots:
         form_->TabSet1->setCurrentIndex(1);
         SetMemo(*form_, "untitled text");
         dialogs_.Clear();
+        dialogs_.YesNoCancelAnswers << UserDialogs::Answer::Yes;
         dialogs_.FileNames << "";
         Command("FileOpenItem")->trigger();
-        QCOMPARE(dialogs_.Asked.size(), 1);
-        QCOMPARE(dialogs_.Asked[0].Kind, "SaveFileName");
+        QCOMPARE(dialogs_.Asked.size(), 2);
+        QCOMPARE(dialogs_.Asked[1].Kind, "SaveFileName");
         form_->TabSet1->setCurrentIndex(0);
 
         // A missing file leaves the document as it was.
@@ -410,6 +419,125 @@ private slots:
         QVERIFY(dialogs_.TextsOf("Warning").last().startsWith("Line 5 would be in the heading"));
     }
 
+    // Typed as a surveyor types: Enter moves on and the next field's text is replaced, not
+    // appended to; a text that is not a number is red at once; the prefix box does not touch
+    // the names shown.
+    void typingIntoTheLineEditWindow() {
+        SetMemo(*form_, kSurvey);
+        Select(*form_, 8, 8);
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        form_->ToolButton5Click();
+        form_->ToolButton6Click(); // AutoNext
+        TDataLinje* d = form_->DataLinje;
+        d->DataOKButton1->click(); // the next line starts from A003 with "0.00" fields
+        QCOMPARE(QApplication::focusWidget(), d->Edits[1]);
+        QTest::keyClicks(d->Edits[1], "A004");
+        QTest::keyClick(d->Edits[1], Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), d->Edits[2]);
+        QTest::keyClicks(d->Edits[2], "200");
+        QTest::keyClick(d->Edits[2], Qt::Key_Return);
+        QCOMPARE(d->Edits[2]->text(), "200.00");
+        QTest::keyClicks(d->Edits[3], "7.25");
+        QTest::keyClick(d->Edits[3], Qt::Key_Space);
+        QCOMPARE(d->Edits[3]->text(), " 7.25");
+        QTest::keyClicks(d->Edits[4], "12");
+        QTest::keyClick(d->Edits[4], Qt::Key_Tab);
+        d->DataOKButton1->click();
+        QCOMPARE(form_->MemoLine(10),
+                 std::string("A003 A004 200.00  7.25 12.00  0.00  0.00  0.00  0.00 "));
+
+        // A field entered by a click is selected as well.
+        QTest::mouseClick(d->Edits[6], Qt::LeftButton);
+        QCOMPARE(d->Edits[6]->selectedText(), "0.00");
+
+        // "0.007.25" does not read as a number: red, and "OK" writes nothing.
+        d->Edits[5]->setText("0.007.25");
+        QCOMPARE(Base(d->Edits[5]), QColor(Qt::red));
+        const QString memo = form_->TextGMemo1->toPlainText();
+        d->DataOKButton1->click();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), memo);
+        d->Edits[5]->setText("1.5");
+        QCOMPARE(Base(d->Edits[5]), QColor(Qt::white));
+
+        // Closing the prefix box with Enter passes the focus through "Fra": the name stays.
+        form_->ToolButton7Click(); // AutoPrefix
+        d->Edits[0]->setFocus();
+        form_->ToolButton8Click();
+        QCOMPARE(QApplication::focusWidget(), form_->PreFixEdit);
+        QTest::keyClicks(form_->PreFixEdit, "KV");
+        dialogs_.Clear();
+        QTest::keyClick(form_->PreFixEdit, Qt::Key_Return);
+        QVERIFY(form_->PreFixEdit->isHidden());
+        d->Edits[1]->setFocus();
+        QCOMPARE(d->Edits[0]->text(), "A004");
+        QVERIFY(dialogs_.TextsOf("Beep").isEmpty());
+        // A name typed gets the prefix.
+        d->Edits[1]->setFocus();
+        QTest::keyClicks(d->Edits[1], "B1");
+        QTest::keyClick(d->Edits[1], Qt::Key_Return);
+        QCOMPARE(d->Edits[1]->text(), "KVB1");
+    }
+
+    // Undo and Redo, Find and Find next, Replace (undone at once), Go to line.
+    void editMenuCommands() {
+        SetMemo(*form_, kSurvey);
+        QVERIFY(!Command("EditUndoItem")->isEnabled());
+        form_->TextGMemo1->moveCursor(QTextCursor::End);
+        form_->TextGMemo1->insertPlainText("X");
+        QVERIFY(Command("EditUndoItem")->isEnabled());
+        Command("EditUndoItem")->trigger();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), kSurvey);
+        QVERIFY(Command("EditRedoItem")->isEnabled());
+        Command("EditRedoItem")->trigger();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), kSurvey + "X");
+        Command("EditUndoItem")->trigger();
+
+        form_->TextGMemo1->moveCursor(QTextCursor::Start);
+        dialogs_.TextAnswers << QString("A002");
+        Command("EditFindItem")->trigger();
+        QCOMPARE(form_->FirstLine, 6);
+        Command("EditFindNextItem")->trigger();
+        QCOMPARE(form_->FirstLine, 8);
+        Command("EditFindNextItem")->trigger(); // round from the top
+        QCOMPARE(form_->FirstLine, 6);
+
+        dialogs_.TextAnswers << QString("1.00") << QString("2.00");
+        Command("EditReplaceItem")->trigger();
+        QCOMPARE(dialogs_.TextsOf("Notice").last(), "5 replaced.");
+        QVERIFY(!form_->TextGMemo1->toPlainText().contains("1.00"));
+        Command("EditUndoItem")->trigger();
+        QCOMPARE(form_->TextGMemo1->toPlainText(), kSurvey);
+
+        dialogs_.TextAnswers << QString("8") << QString("99");
+        Command("EditGoToLineItem")->trigger();
+        QCOMPARE(form_->FirstLine, 7);
+        QCOMPARE(form_->TextGMemo1->textCursor().block().text(), ";a comment");
+        Command("EditGoToLineItem")->trigger();
+        QVERIFY(dialogs_.TextsOf("Warning").last().startsWith("\"99\" is not a line number"));
+    }
+
+    // Characters a survey file cannot hold are named before saving; the save waits for a yes.
+    void charactersOutsideTheCodePageAreAskedAbout() {
+        SetMemo(*form_, QString::fromUtf8("Łódź\n"));
+        dialogs_.FileNames << Path("city");
+        dialogs_.YesNoAnswers << false;
+        Command("FileSaveAsItem")->trigger();
+        QCOMPARE(dialogs_.TextsOf("YesNo").size(), 1);
+        QVERIFY2(dialogs_.TextsOf("YesNo")[0].contains(QString::fromUtf8("Łź")),
+                 qPrintable(dialogs_.TextsOf("YesNo")[0]));
+        QVERIFY(!QFile::exists(Path("city.grt")));
+        QVERIFY(form_->Docs[0].DocModified);
+        dialogs_.YesNoAnswers << true;
+        Command("FileSaveItem")->trigger();
+        // Save As added the survey extension to the name typed without one.
+        QCOMPARE(ReadBytes(Path("city.grt")), QByteArray("?\xF3"
+                                                         "d?\r\n"));
+        QVERIFY(!form_->Docs[0].DocModified);
+        QVERIFY(form_->windowTitle().startsWith("city.grt"));
+    }
+
     void autoNextAndPrefix() {
         SetMemo(*form_, kSurvey);
         Select(*form_, 8, 8);
@@ -443,6 +571,7 @@ private slots:
 
         // Committed twice, the to-name carries the prefix once.
         d->Edits[1]->setText("A4");
+        d->Edits[1]->setModified(true); // as typed
         d->CommitField(1);
         d->CommitField(1);
         QCOMPARE(d->Edits[1]->text(), "KVA4");

@@ -102,18 +102,17 @@ TEST_F(ExampleCave, LoopsCloseWithinDecimetres) {
 }
 
 TEST_F(ExampleCave, IsLaidOutAsTheWriterLaysItOut) {
-    // Writing it back changes only the stamp on line 3 and drops the comment before the first
-    // shot, which the writer never writes.
+    // Writing it back changes only the stamp on line 3: the comment before the first shot
+    // stays where it is.
     const std::string written = SurveyFileText(cave, line2, FixedClock("01.02.2026 10:00:00"));
     std::vector<std::size_t> lineStart{0};
     for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p + 2))
         lineStart.push_back(p + 2);
     ASSERT_GT(lineStart.size(), 6u);
     const std::size_t firstShot = text.find("\r\nA001 A001") + 2;
-    std::string expected = text.substr(0, lineStart[3] - 2) +
-                           " #(File written by Kvistrel4.023 win)01.02.2026 10:00:00\r\n" +
-                           text.substr(lineStart[3], lineStart[5] - lineStart[3]) +
-                           text.substr(firstShot);
+    const std::string expected = text.substr(0, lineStart[3] - 2) +
+                                 " #(File written by Kvistrel4.023 win)01.02.2026 10:00:00\r\n" +
+                                 text.substr(lineStart[3]);
     ASSERT_GT(firstShot, lineStart[5]) << "a comment stands before the first shot";
     EXPECT_TRUE(SameBytes(expected, written));
 }

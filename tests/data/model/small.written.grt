@@ -3,6 +3,7 @@ Testhola
 Surveyed by the club, 2026 #(File written by Kvistrel4.023 win)01.02.2026 10:00:00
 360.00 360.00   0.00   1.00
 100.00 200.00  50.00 
+;before the first shot
 A001 A001   0.00   0.00   0.00   0.00   0.00   0.00   0.00
 A001 A002  45.00 -10.00  12.50   1.00   2.00   0.50   3.00
 ;a wide chamber
