@@ -5,6 +5,9 @@ list(APPEND KV_CORE_SOURCES
   plot/HPGLWriter.cpp
   plot/ClipPolygonFile.cpp
   plot/ClipPolyInteraction.cpp
+  plot/PlotNavigation.cpp
+  plot/QuickPicture.cpp
+  plot/DepthColours.cpp
 )
 list(APPEND KV_GUI_SOURCES
   plot/QtCanvas.cpp
