@@ -2,11 +2,14 @@
 #include "plot/KvisPlotForm1.h"
 
 #include "model/ProgramState.h"
+#include "plot/DepthColours.h"
 #include "plot/HPGLWriter.h"
 #include "plot/QtCanvas.h"
+#include "plot/QuickPicture.h"
 #include "profile/ProfileCore.h"
 #include "reduction/ReductionState.h"
 #include "ui/EscapeLineEdit.h"
+#include "ui/ModelNotices.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowLinks.h"
 
@@ -24,6 +27,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -31,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -38,6 +44,19 @@ constexpr int kPanelWidth = 125;
 constexpr int kGnomonPanelHeight = 113;
 // How long the input must rest before the full picture follows the quick one.
 constexpr int kFullRedrawDelayMs = 150;
+// A slice of the full picture gives the events back after this long.
+constexpr qint64 kSliceBudgetMs = 25;
+// Lines drawn between two looks at the clock.
+constexpr std::int32_t kSliceChunk = 2048;
+// A picture that takes longer shows the busy cursor.
+constexpr qint64 kBusyAfterMs = 300;
+// Quick pictures instead of full ones while the view moves, from this many shots on.
+constexpr std::int32_t kQuickFromLines = 20000;
+// Frames and their interval of a smooth turn to a preset view.
+constexpr int kTurnFrames = 8;
+constexpr int kTurnFrameMs = 30;
+// The station finder lists at most this many names; the search box narrows them.
+constexpr int kFinderMaxNames = 10000;
 
 QString Latin(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -90,9 +109,12 @@ void TPlotSurface::mouseDoubleClickEvent(QMouseEvent* e) {
     form_->ClipDoubleClick = false;
 }
 void TPlotSurface::mouseReleaseEvent(QMouseEvent* e) {
-    form_->FormMouseUp(e->button(), e->position().toPoint());
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+    const bool dragged = form_->FormMouseUp(e->button(), e->position().toPoint());
+    if (!dragged && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         form_->FormClick();
+}
+void TPlotSurface::wheelEvent(QWheelEvent* e) {
+    form_->FormWheel(e->angleDelta().y(), e->position().toPoint());
 }
 
 TGnomonBox::TGnomonBox(TKvisPlotForm1* form) : QWidget(form), form_(form) {
@@ -144,7 +166,20 @@ TKvisPlotForm1::TKvisPlotForm1(QWidget* parent) : QMainWindow(parent) {
     FullRedrawTimer->setSingleShot(true);
     FullRedrawTimer->setInterval(kFullRedrawDelayMs);
     connect(FullRedrawTimer, &QTimer::timeout, this, &TKvisPlotForm1::PlottKviste);
-    resize(970, 719);
+    SliceTimer = new QTimer(this);
+    SliceTimer->setObjectName("SliceTimer");
+    SliceTimer->setSingleShot(true);
+    SliceTimer->setInterval(0);
+    connect(SliceTimer, &QTimer::timeout, this, &TKvisPlotForm1::DrawSlice);
+    TurnTimer = new QTimer(this);
+    TurnTimer->setObjectName("TurnTimer");
+    TurnTimer->setInterval(kTurnFrameMs);
+    connect(TurnTimer, &QTimer::timeout, this, &TKvisPlotForm1::TurnFrame);
+    connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvisPlotForm1::ModelReplaced);
+    // A window of its own takes 95 % of the work area, as a plot in the frame does.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize work = screen ? screen->availableGeometry().size() : QSize(1020, 757);
+    resize(qRound(0.95 * work.width()), qRound(0.95 * work.height()));
 }
 
 QAction* TKvisPlotForm1::NewAction(const char* name, const QString& text,
@@ -216,9 +251,14 @@ void TKvisPlotForm1::BuildMenus() {
     OverlappingNames1 = NewAction("OverlappingNames1", "&Overlapping Names",
                                   &TKvisPlotForm1::OverlappingNames1Click, true);
     OverlappingNames1->setChecked(true);
-    for (QAction* a : {Labels1, HVNO1, CrossSections1, Grid1, NoCenterLines1, Stations1,
-                       CommentedStations1, PhotoStations1, OverlappingNames1, FindStation1})
+    ColourByDepth1 =
+        NewAction("ColourByDepth1", "Colour by &Depth", &TKvisPlotForm1::ColourByDepth1Click, true);
+    for (QAction* a :
+         {Labels1, HVNO1, CrossSections1, Grid1, NoCenterLines1, Stations1, CommentedStations1,
+          PhotoStations1, OverlappingNames1, ColourByDepth1, FindStation1})
         View1->addAction(a);
+    View1->addAction(
+        NewAction("LabelFontSize1", "Label Font &Size...", &TKvisPlotForm1::LabelFontSize1Click));
     connect(View1, &QMenu::aboutToShow, this, &TKvisPlotForm1::View1Click);
 
     QMenu* rotation = bar->addMenu("&Rotation");
@@ -228,6 +268,24 @@ void TKvisPlotForm1::BuildMenus() {
     Setstep1 = NewAction("Setstep1", "&Set step", &TKvisPlotForm1::Setstep1Click, true);
     rotation->addAction(SimultaneousRotation1);
     rotation->addAction(Setstep1);
+    rotation->addSeparator();
+    // The keys are read in keyPressEvent, where rotation mode takes them.
+    const struct {
+        const char* Name;
+        const char* Text;
+        TPlotCommand Preset;
+    } presets[] = {{"PlanView1", "&Plan\tP", TPlotCommand::Plan},
+                   {"ElevationView1", "E&levation\tL", TPlotCommand::Elevation},
+                   {"ViewFromNorth1", "From &North\tN", TPlotCommand::FromNorth},
+                   {"ViewFromEast1", "From &East\tE", TPlotCommand::FromEast},
+                   {"ViewFromSouth1", "From So&uth\tS", TPlotCommand::FromSouth},
+                   {"ViewFromWest1", "From &West\tW", TPlotCommand::FromWest}};
+    for (const auto& p : presets) {
+        QAction* a = NewAction(p.Name, p.Text, nullptr);
+        const TPlotCommand preset = p.Preset;
+        connect(a, &QAction::triggered, this, [this, preset] { TurnTo(preset); });
+        rotation->addAction(a);
+    }
 
     // The windows behind these items are not part of this window yet.
     QMenu* tools = bar->addMenu("&Tools");
@@ -245,6 +303,9 @@ void TKvisPlotForm1::BuildMenus() {
     node->setObjectName("EditNodeCrossSection1");
     node->addAction(NewAction("OpenKvisCAD1", "Open KvisCAD", &TKvisPlotForm1::OpenKvisCAD1Click));
     tools->addAction(NewAction("Statistics1", "Statistics", &TKvisPlotForm1::Statistics1Click));
+    Measure1 = NewAction("Measure1", "&Measure", &TKvisPlotForm1::Measure1Click, true);
+    Measure1->setToolTip("Click a station, then another");
+    tools->addAction(Measure1);
 
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");
@@ -434,6 +495,12 @@ void TKvisPlotForm1::BuildFloatingPanels() {
     StationGridPanel1->setToolTip("All station names");
     auto* fl = new QVBoxLayout(StationGridPanel1);
     fl->setContentsMargins(8, 8, 8, 8);
+    StationSearchEdit1 = new QLineEdit(StationGridPanel1);
+    StationSearchEdit1->setObjectName("StationSearchEdit1");
+    StationSearchEdit1->setPlaceholderText("Name, its start, or a pattern with * and ?");
+    connect(StationSearchEdit1, &QLineEdit::textChanged, this,
+            &TKvisPlotForm1::StationSearchChanged);
+    fl->addWidget(StationSearchEdit1);
     StationStringGrid = new QTableWidget(StationGridPanel1);
     StationStringGrid->setObjectName("StationStringGrid");
     StationStringGrid->setColumnCount(kFinderColumns);
@@ -534,7 +601,7 @@ void TKvisPlotForm1::BuildStatusBar() {
     for (int i = 0; i < 6; ++i) {
         auto* l = new QLabel(texts[i], statusBar());
         l->setObjectName(QString("StatusPanel%1").arg(i));
-        l->setFixedWidth(widths[i]);
+        l->setMinimumWidth(widths[i]); // a longer text widens its panel
         statusBar()->addWidget(l);
         StatusPanels[static_cast<std::size_t>(i)] = l;
     }
@@ -651,7 +718,143 @@ void TKvisPlotForm1::RedrawSwitch(bool withGrid, bool clear) {
         return;
     FullRedrawTimer->stop();
     RebuildIndex();
+    if (clear) {
+        StartFullPicture(withGrid);
+        return;
+    }
+    DropFullPicture();
     DrawPass(Switches, withGrid, clear);
+}
+
+const std::vector<std::uint32_t>* TKvisPlotForm1::LegColours() {
+    if (!DepthColouring)
+        return nullptr;
+    if (depthColours_.size() != Cave.Lines.size()) {
+        if (fromLines_.size() != Cave.Lines.size())
+            fromLines_ = FromLines(Cave, index_);
+        depthColours_ = DepthLegColours(Cave, fromLines_);
+    }
+    return &depthColours_;
+}
+
+// The full picture goes into a second image slice by slice; the events run between slices,
+// and a view that moves drops the half-drawn picture. A small cave is done in the first slice.
+void TKvisPlotForm1::StartFullPicture(bool withGrid) {
+    DropFullPicture();
+    KeepProportions(View);
+    const TViewLimits& v = View.Limits;
+    SetToPCParams(View, v.West, v.South, v.East, v.North);
+    pending_ = QImage(Surface->Image.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    PaintOn(pending_, [&](TQtCanvas& canvas) {
+        // The viewport may leave a rim of the surface; old pictures must not stay there.
+        canvas.SetPen({kColourBlack, kPenSolid, 1});
+        canvas.SetBrush({kColourBlack, true});
+        canvas.Rectangle(0, 0, pending_.width() + 1, pending_.height() + 1);
+        ClearPlotScreen(canvas, View);
+    });
+    jobActive_ = true;
+    jobGrid_ = withGrid;
+    nextLine_ = 1;
+    labelCells_.clear();
+    jobClock_.start();
+    DrawSlice();
+}
+
+void TKvisPlotForm1::DrawSlice() {
+    if (!jobActive_)
+        return;
+    if (indexLines_ != Cave.LineCount) { // the model changed under the picture: start again
+        PlottKviste();
+        return;
+    }
+    // A plotter file records the pass as it is drawn: it is drawn whole.
+    const bool whole = PlotHPGL().HPGLActive;
+    QElapsedTimer slice;
+    slice.start();
+    THPGLWriter& hpgl = PlotHPGL();
+    PaintOn(pending_, [&](TQtCanvas& canvas) {
+        canvas.SetPen({PlotColors[kColDefault], kPenSolid, 1});
+        canvas.SetFont("Arial", LabelFontSize, kColourWhite);
+        while (nextLine_ <= std::max(Cave.LineCount, 1)) {
+            TPlotPass pass{canvas,
+                           Cave,
+                           View,
+                           Switches,
+                           PlotColors,
+                           index_,
+                           hpgl.HPGLActive ? &hpgl : nullptr};
+            pass.CullToViewport = true;
+            pass.HideOverlappingLabels = !OverlappingNames1->isChecked();
+            pass.FirstLine = nextLine_;
+            pass.LastLine = whole ? 0 : nextLine_ + kSliceChunk - 1;
+            pass.LabelCells = &labelCells_;
+            pass.LegColours = LegColours();
+            PlottPolygon(pass);
+            nextLine_ = whole ? std::max(Cave.LineCount, 1) + 1 : nextLine_ + kSliceChunk;
+            if (slice.elapsed() >= kSliceBudgetMs)
+                break;
+        }
+    });
+    if (nextLine_ > std::max(Cave.LineCount, 1)) {
+        FinishFullPicture();
+        return;
+    }
+    if (!busy_ && jobClock_.elapsed() >= kBusyAfterMs) {
+        busy_ = true;
+        Surface->setCursor(Qt::BusyCursor); // the window still answers: not the wait cursor
+    }
+    SliceTimer->start();
+}
+
+void TKvisPlotForm1::FinishFullPicture() {
+    if (jobGrid_ && Switches.ShowGrid)
+        PaintOn(pending_, [&](TQtCanvas& canvas) {
+            const TViewLimits& v = View.Limits;
+            TegnGrid(canvas, View, PlotColors, v.West, v.North, v.East, v.South);
+        });
+    DrawExtras(pending_);
+    ClipHideAll();
+    Surface->Image.swap(pending_);
+    pending_ = QImage();
+    DropFullPicture();
+    PlottClipPolyGoner();
+    Surface->update();
+}
+
+void TKvisPlotForm1::DropFullPicture() {
+    jobActive_ = false;
+    SliceTimer->stop();
+    if (busy_) {
+        busy_ = false;
+        Surface->unsetCursor();
+    }
+}
+
+// The legend of the depth colours and the line of a measurement, over a finished picture.
+void TKvisPlotForm1::DrawExtras(QImage& image) {
+    PaintOn(image, [&](TQtCanvas& canvas) {
+        if (DepthColouring && Processed)
+            DrawDepthLegend(canvas, View.VpLeft + 10, View.VpTop + 10, CaveDepthRange(Cave));
+        const std::int32_t a = Measuring.First, b = Measuring.Second;
+        if (!Measuring.On || a < 1 || a > Cave.LineCount || b > Cave.LineCount)
+            return;
+        const TViewRotation rot(View);
+        TVec3 r;
+        std::int32_t ax, ay, bx, by;
+        rot.Apply(Cave.Lines[static_cast<std::size_t>(a)].Pos, r);
+        ToScreen(View, r.X, r.Y, ax, ay);
+        canvas.SetPen({kColourFuchsia, kPenSolid, 2});
+        canvas.SetBrush({kColourBlack, false});
+        canvas.Ellipse(ax - 6, ay - 6, ax + 6, ay + 6);
+        if (b < 1)
+            return;
+        rot.Apply(Cave.Lines[static_cast<std::size_t>(b)].Pos, r);
+        ToScreen(View, r.X, r.Y, bx, by);
+        canvas.Ellipse(bx - 6, by - 6, bx + 6, by + 6);
+        canvas.SetPen({kColourFuchsia, kPenDash, 1});
+        canvas.MoveTo(ax, ay);
+        canvas.LineTo(bx, by);
+    });
 }
 
 void TKvisPlotForm1::PlottKviste() {
@@ -668,23 +871,45 @@ void TKvisPlotForm1::PlottKviste() {
 void TKvisPlotForm1::QuickRedraw() {
     const TPlotSwitches& sw = Switches;
     const bool heavy = sw.ShowLabels || sw.ShowStations || sw.ShowWalls || sw.ShowCrossSections;
-    if (!Processed || !heavy) {
+    if (!Processed || (!heavy && Cave.LineCount < kQuickFromLines)) {
         PlottKviste();
         return;
     }
+    DropFullPicture();
     KeepProportions(View);
     UpdateStatusPanel();
+    DrawQuickPicture();
+    PlottClipPolyGoner();
+    DrawGnomon();
+    FullRedrawTimer->start();
+}
+
+// Every leg as a thin line straight into the pixels, the grid, and no symbols or names.
+void TKvisPlotForm1::DrawQuickPicture() {
     // The index of the last full picture serves while the names stay as they are.
-    TPlotSwitches legs = sw;
-    legs.ShowLabels = legs.ShowStations = legs.ShowWalls = legs.ShowCrossSections = false;
     if (indexLines_ != Cave.LineCount)
         RebuildIndex();
     if (fromLines_.size() != Cave.Lines.size())
         fromLines_ = FromLines(Cave, index_);
-    DrawPass(legs, true, true, &fromLines_);
-    PlottClipPolyGoner();
-    DrawGnomon();
-    FullRedrawTimer->start();
+    ClipHideAll();
+    QImage& image = Surface->Image;
+    if (image.isNull())
+        return;
+    image.fill(Qt::black);
+    const TViewLimits& v = View.Limits;
+    SetToPCParams(View, v.West, v.South, v.East, v.North);
+    if (Switches.ShowCentreLines) {
+        TRasterImage raster{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(),
+                            image.height(), image.bytesPerLine() / 4};
+        DrawQuickLegs(raster, Cave, fromLines_, View, LegColours(), Switches.ShowStations,
+                      quickPoints_);
+    }
+    if (Switches.ShowGrid)
+        PaintOn(image, [&](TQtCanvas& canvas) {
+            TegnGrid(canvas, View, PlotColors, v.West, v.North, v.East, v.South);
+        });
+    DrawExtras(image);
+    Surface->update();
 }
 
 void TKvisPlotForm1::DrawGnomon() {
@@ -701,10 +926,18 @@ void TKvisPlotForm1::UpdateStatusPanel() {
     SLabel->setText(Latin(LimitLabelText("S: ", v.South)));
     ELabel->setText(Latin(LimitLabelText("E: ", v.East)));
     NLabel->setText(Latin(LimitLabelText("N: ", v.North)));
-    StatusPanels[0]->setText(Latin(Cave.CaveName));
-    StatusPanels[1]->setText(QString::number(Cave.LineCount) + " stations");
-    StatusPanels[2]->clear();
-    StatusPanels[3]->clear();
+    SetPanelText(0, Latin(Cave.CaveName));
+    SetPanelText(1, QString::number(Cave.LineCount) + " stations");
+    SetPanelText(2, MeasureText);
+    SetPanelText(3, QString());
+}
+
+void TKvisPlotForm1::SetPanelText(std::size_t panel, const QString& text) {
+    static const int widths[6] = {200, 100, 100, 100, 100, 100};
+    QLabel* l = StatusPanels[panel];
+    l->setText(text);
+    const int needed = l->fontMetrics().horizontalAdvance(text) + 2 * l->margin() + 8;
+    l->setMinimumWidth(std::max(widths[panel], needed));
 }
 
 void TKvisPlotForm1::UpdateActions() {
@@ -820,14 +1053,109 @@ template <class Step> void TKvisPlotForm1::RotationStep(Step step) {
     KeepProportions(View);
     const TPlotView before = View;
     const bool ok = step(View);
-    KeepCentreThroughRotation(View, before, Summary);
-    // A fitted view widens as far as the turned cave needs; a view the user chose keeps its
-    // scale.
-    if (fitted_)
-        WidenToHold(View, Cave);
+    AnglesChanged(before);
     StepDone();
     if (!ok)
         Dialogs().Notice(kTiltLimitMessage);
+}
+
+// A fitted view fits the turned cave again at every step, so its scale may grow back; a view
+// the user chose keeps its scale and the cave point at its centre.
+void TKvisPlotForm1::AnglesChanged(const TPlotView& before) {
+    if (fitted_)
+        FitToPage(View, Cave);
+    else
+        KeepCentreThroughRotation(View, before, Summary);
+}
+
+void TKvisPlotForm1::TurnTo(TPlotCommand preset) {
+    const TViewAngles target = PresetAngles(preset, View);
+    turn_ = TViewTurn({View.RotAngle, View.TiltAngle}, target, kTurnFrames);
+    TurnTimer->start();
+    TurnFrame();
+}
+
+void TKvisPlotForm1::TurnFrame() {
+    if (!turn_.Active()) {
+        TurnTimer->stop();
+        return;
+    }
+    KeepProportions(View);
+    const TPlotView before = View;
+    const TViewAngles a = turn_.Next();
+    View.RotAngle = a.RotAngle;
+    View.TiltAngle = a.TiltAngle;
+    AnglesChanged(before);
+    if (turn_.Active())
+        QuickRedraw();
+    else {
+        TurnTimer->stop();
+        PlottKviste();
+    }
+}
+
+void TKvisPlotForm1::ModelReplaced() {
+    DropFullPicture();
+    FullRedrawTimer->stop();
+    TurnTimer->stop();
+    turn_.Stop();
+    Drag.Release();
+    Measuring.Reset();
+    MeasureText.clear();
+    Interaction.SelectedLine = 0;
+    StationPopupMenu1->hide();
+    CommentEdit1->hide();
+    CloseHint();
+    CancelButtonClick();
+    depthColours_.clear();
+    RebuildIndex();
+    if (!viewSetUp_)
+        return;
+    if (!Processed) { // unloaded: nothing to show
+        Surface->Image.fill(Qt::black);
+        Clip.PictureCleared();
+        Surface->update();
+        UpdateStatusPanel();
+        return;
+    }
+    KeepProportions(View);
+    FitToPage(View, Cave);
+    fitted_ = true;
+    PlottKviste();
+}
+
+void TKvisPlotForm1::ColourByDepth1Click() {
+    DepthColouring = ColourByDepth1->isChecked();
+    depthColours_.clear();
+    RedrawSwitch(true, true);
+}
+
+void TKvisPlotForm1::Measure1Click() {
+    Measuring.On = Measure1->isChecked();
+    Measuring.Reset();
+    MeasureText.clear();
+    SetPanelText(2, QString());
+    if (Measuring.On)
+        DisplayHint(10, 10, "Click a station, then another");
+    else
+        CloseHint();
+    PlottKviste();
+}
+
+void TKvisPlotForm1::LabelFontSize1Click() {
+    const std::optional<QString> text = Dialogs().TextInput(
+        "Label Font Size",
+        "Height of the station names in pixels (6 to 72):", QString::number(LabelFontSize));
+    if (!text)
+        return;
+    bool ok = false;
+    const int size = text->trimmed().toInt(&ok);
+    if (!ok || size < 6 || size > 72) {
+        Dialogs().Warning("\"" + *text + "\" is not a font size from 6 to 72.");
+        return;
+    }
+    LabelFontSize = size;
+    RedrawSwitch(true, true);
 }
 
 void TKvisPlotForm1::RotateLeftBtnClick() {
@@ -974,8 +1302,13 @@ void TKvisPlotForm1::PlaceInFrame(QMdiSubWindow* sub) {
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area)
         return;
+    // A maximised plot would make the new one maximised and frameless over it, and keep Tile
+    // from working: every plot goes back to a normal frame first.
+    for (QMdiSubWindow* other : area->subWindowList())
+        if (other->isMaximized())
+            other->showNormal();
     const QRect visible = area->viewport()->rect();
-    const QSize size = QSize(900, 620).boundedTo(visible.size());
+    const QSize size(qRound(0.95 * visible.width()), qRound(0.95 * visible.height()));
     sub->resize(size);
     const int x = std::clamp(sub->x(), 0, std::max(visible.width() - size.width(), 0));
     const int y = std::clamp(sub->y(), 0, std::max(visible.height() - size.height(), 0));
@@ -991,129 +1324,201 @@ void TKvisPlotForm1::Exit1Click() {
 
 // ---- keys and mouse ----------------------------------------------------------------------
 
-// The keys of this window, which the frame's shortcuts must not take while it is active.
-static bool PlotKey(const QKeyEvent* e) {
+namespace {
+
+TPlotKey PlotKeyOf(const QKeyEvent* e) {
     const Qt::KeyboardModifiers mods =
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (e->key() == Qt::Key_X && mods == Qt::AltModifier)
-        return true;
     if (mods & ~Qt::ShiftModifier)
-        return false;
+        return TPlotKey::Other;
     switch (e->key()) {
     case Qt::Key_Left:
+        return TPlotKey::Left;
     case Qt::Key_Right:
+        return TPlotKey::Right;
     case Qt::Key_Up:
+        return TPlotKey::Up;
     case Qt::Key_Down:
+        return TPlotKey::Down;
     case Qt::Key_F2:
+        return TPlotKey::F2;
     case Qt::Key_F3:
+        return TPlotKey::F3;
     case Qt::Key_F4:
+        return TPlotKey::F4;
     case Qt::Key_F5:
+        return TPlotKey::F5;
     case Qt::Key_F6:
+        return TPlotKey::F6;
     case Qt::Key_F7:
+        return TPlotKey::F7;
     case Qt::Key_F10:
-        return true;
+        return TPlotKey::F10;
     default:
-        return false;
+        break;
+    }
+    if (mods != Qt::NoModifier) // the letters are plain keys
+        return TPlotKey::Other;
+    switch (e->key()) {
+    case Qt::Key_P:
+        return TPlotKey::P;
+    case Qt::Key_L:
+        return TPlotKey::L;
+    case Qt::Key_N:
+        return TPlotKey::N;
+    case Qt::Key_E:
+        return TPlotKey::E;
+    case Qt::Key_S:
+        return TPlotKey::S;
+    case Qt::Key_W:
+        return TPlotKey::W;
+    default:
+        return TPlotKey::Other;
     }
 }
 
+bool AltX(const QKeyEvent* e) {
+    return e->key() == Qt::Key_X && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                       Qt::AltModifier)) == Qt::AltModifier;
+}
+
+} // namespace
+
 bool TKvisPlotForm1::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && PlotKey(static_cast<QKeyEvent*>(event))) {
-        event->accept(); // delivered as a key press to this window instead
-        return true;
+    // The keys of this window (in rotation mode every key) are delivered to it as key presses,
+    // so that the frame's shortcuts (F2 Save, F3 Open) cannot take them while it is active.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        const TPlotCommand c =
+            PlotKeyCommand(PlotKeyOf(k), k->modifiers() & Qt::ShiftModifier, View.RotationMode);
+        const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (AltX(k) || c != TPlotCommand::NotMine || (View.RotationMode && plain)) {
+            event->accept();
+            return true;
+        }
     }
     return QMainWindow::event(event);
 }
 
 void TKvisPlotForm1::keyPressEvent(QKeyEvent* event) {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int key = event->key();
-    if (key == Qt::Key_X && (event->modifiers() & Qt::AltModifier)) {
+    if (AltX(event)) {
         Exit1Click();
         return;
     }
-    if (View.RotationMode) {
-        switch (key) {
-        case Qt::Key_Left:
-            RotateLeftBtnClick();
-            break;
-        case Qt::Key_Right:
-            RotateRightBtnClick();
-            break;
-        case Qt::Key_Up:
-            TiltBackBtnClick();
-            break;
-        case Qt::Key_Down:
-            TiltOutWardsBtnClick();
-            break;
-        case Qt::Key_F7:
-            ResetRotationBtnClick();
-            break;
-        default:
-            QMainWindow::keyPressEvent(event);
-            return;
-        }
-        return;
-    }
-    switch (key) {
-    case Qt::Key_Left:
-        LeftbtnClick();
-        break;
-    case Qt::Key_Right:
-        RightBtnClick();
-        break;
-    case Qt::Key_Up:
-        UpBtnClick();
-        break;
-    case Qt::Key_Down:
-        DownBtnClick();
-        break;
-    case Qt::Key_F2:
-        ShowGridBtnClick();
-        break;
-    case Qt::Key_F3:
-        HVNOBtnClick();
-        break;
-    case Qt::Key_F4:
-        if (shift)
-            ZoomOutClick();
-        else
-            ZoomInClick();
-        break;
-    case Qt::Key_F5:
-        LabelsBtnClick();
-        break;
-    case Qt::Key_F6:
-        SetRotation();
-        break;
-    case Qt::Key_F7:
-        if (shift)
-            ToggleSimulRot();
-        else {
-            InitierPlot();
-            PlottKviste();
-        }
-        break;
-    case Qt::Key_F10:
-        HPGLExport();
-        break;
-    default:
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    using C = TPlotCommand;
+    const C command = PlotKeyCommand(PlotKeyOf(event), shift, View.RotationMode);
+    switch (command) {
+    case C::NotMine:
         QMainWindow::keyPressEvent(event);
         return;
+    case C::Swallow:
+        break;
+    case C::RotateLeft:
+        RotateLeftBtnClick();
+        break;
+    case C::RotateRight:
+        RotateRightBtnClick();
+        break;
+    case C::TiltBack:
+        TiltBackBtnClick();
+        break;
+    case C::TiltOutwards:
+        TiltOutWardsBtnClick();
+        break;
+    case C::ResetRotation:
+        ResetRotationBtnClick();
+        break;
+    case C::ShiftWest:
+        LeftbtnClick();
+        break;
+    case C::ShiftEast:
+        RightBtnClick();
+        break;
+    case C::ShiftNorth:
+        UpBtnClick();
+        break;
+    case C::ShiftSouth:
+        DownBtnClick();
+        break;
+    case C::Grid:
+        ShowGridBtnClick();
+        break;
+    case C::Walls:
+        HVNOBtnClick();
+        break;
+    case C::ZoomIn:
+        ZoomInClick();
+        break;
+    case C::ZoomOut:
+        ZoomOutClick();
+        break;
+    case C::Labels:
+        LabelsBtnClick();
+        break;
+    case C::SetRotation:
+        SetRotation();
+        break;
+    case C::Initier:
+        InitierPlot();
+        PlottKviste();
+        break;
+    case C::ToggleSimulRot:
+        ToggleSimulRot();
+        break;
+    case C::ExportHPGL:
+        HPGLExport();
+        break;
+    case C::Plan:
+    case C::Elevation:
+    case C::FromNorth:
+    case C::FromEast:
+    case C::FromSouth:
+    case C::FromWest:
+        TurnTo(command);
+        break;
     }
+    event->accept();
 }
 
 void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
     CloseHint();
     Interaction.LastDown = {pos.x(), pos.y()};
     StatistikkPanel->hide();
-    if (button == Qt::LeftButton)
+    const bool clipping = Clip.NewPolyMode || Clip.EditMode || Clip.PolyMove || Clip.RectMode;
+    if (button == Qt::LeftButton && Measuring.On && Processed) {
+        const std::int32_t line = NearestStation(Cave, View, pos.x(), pos.y(), 8);
+        if (Measuring.Pick(line)) {
+            RebuildIndex();
+            const TMeasurement m = Measure(Cave, index_, Measuring.First, Measuring.Second);
+            MeasureText = Latin(MeasurementText(Cave, Measuring.First, Measuring.Second, m));
+            SetPanelText(2, MeasureText);
+            DisplayHint(pos.x(), pos.y(), MeasureText);
+            Interaction.HintShown = true;
+        } else if (line > 0) {
+            MeasureText.clear();
+            SetPanelText(2, Latin(Cave.Lines[static_cast<std::size_t>(line)].ToName.str()) +
+                                ": click another station");
+        }
+        QImage& image = Surface->Image;
+        DrawExtras(image);
+        Surface->update();
+        return;
+    }
+    if (button == Qt::LeftButton) {
         ClipLeftDown(pos);
+        if (!clipping && Processed)
+            Drag.Press(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier ? TDragKind::Pan
+                                                                                : TDragKind::Rotate,
+                       pos.x(), pos.y(), View);
+    }
     if (button != Qt::RightButton)
         return;
     const std::int32_t hit = StationHitTest(Cave, Switches, pos.x(), pos.y());
     if (hit == 0) {
         ClipRightDown(false);
+        if (!clipping && !Clip.ClipActive && Processed)
+            Drag.Press(TDragKind::Pan, pos.x(), pos.y(), View);
         return;
     }
     Interaction.SelectedLine = hit;
@@ -1127,18 +1532,46 @@ void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
 }
 
 void TKvisPlotForm1::FormMouseMove(Qt::MouseButtons, QPoint pos) {
+    if (Drag.Kind() != TDragKind::None) {
+        KeepProportions(View);
+        const TPlotView before = View;
+        if (Drag.Move(pos.x(), pos.y(), View)) {
+            if (Drag.Kind() == TDragKind::Pan)
+                ViewMoved();
+            else
+                AnglesChanged(before);
+            QuickRedraw();
+        }
+    }
     double x, y;
     ToWorld(View, pos.x(), pos.y(), x, y);
-    StatusPanels[4]->setText(Latin(PointerText("East  = ", x)));
-    StatusPanels[5]->setText(Latin(PointerText("North = ", y)));
+    SetPanelText(4, Latin(PointerText("East  = ", x)));
+    SetPanelText(5, Latin(PointerText("North = ", y)));
     ClipMouseMove(pos);
 }
 
-void TKvisPlotForm1::FormMouseUp(Qt::MouseButton button, QPoint) {
+bool TKvisPlotForm1::FormMouseUp(Qt::MouseButton button, QPoint) {
     Interaction.PanelDrag = false;
-    CloseHint();
+    if (!Interaction.HintShown || !Measuring.On)
+        CloseHint();
     if (button == Qt::LeftButton)
         ClipLeftUp();
+    const bool dragged = Drag.Release();
+    if (dragged) {
+        FullRedrawTimer->stop();
+        PlottKviste();
+    }
+    return dragged;
+}
+
+void TKvisPlotForm1::FormWheel(int angleDelta, QPoint pos) {
+    if (!Processed || angleDelta == 0)
+        return;
+    KeepProportions(View);
+    if (!WheelZoom(View, pos.x(), pos.y(), WheelFactor(angleDelta)))
+        return;
+    ViewMoved();
+    QuickRedraw();
 }
 
 void TKvisPlotForm1::FormClick() {
@@ -1234,17 +1667,28 @@ void TKvisPlotForm1::CloseHint() {
 
 void TKvisPlotForm1::FindStationBtnClick() {
     Interaction.FoundName.clear();
-    const std::int32_t n = std::max(Cave.LineCount, 0);
-    StationStringGrid->clearContents();
-    StationStringGrid->setRowCount(FinderRowCount(n));
-    for (std::int32_t i = 1; i <= n; ++i) {
-        const int cell = i - 1;
-        StationStringGrid->setItem(
-            cell / kFinderColumns, cell % kFinderColumns,
-            new QTableWidgetItem(Latin(Cave.Lines[static_cast<std::size_t>(i)].ToName.str())));
-    }
+    // The search box decides what is listed; a large survey lists its first names only.
+    StationSearchChanged(StationSearchEdit1->text());
     StationGridPanel1->show();
     StationGridPanel1->raise();
+    StationSearchEdit1->setFocus();
+}
+
+void TKvisPlotForm1::StationSearchChanged(const QString& pattern) {
+    const std::vector<std::int32_t> lines =
+        MatchStations(Cave, pattern.toLatin1().toStdString(), kFinderMaxNames);
+    const auto n = static_cast<std::int32_t>(lines.size());
+    StationStringGrid->clearContents();
+    StationStringGrid->setRowCount(FinderRowCount(n));
+    for (std::int32_t k = 0; k < n; ++k)
+        StationStringGrid->setItem(
+            k / kFinderColumns, k % kFinderColumns,
+            new QTableWidgetItem(
+                Latin(Cave.Lines[static_cast<std::size_t>(lines[static_cast<std::size_t>(k)])]
+                          .ToName.str())));
+    // One match is as good as a double click on it.
+    if (n == 1)
+        StationLabel1->setText(StationStringGrid->item(0, 0)->text());
 }
 
 void TKvisPlotForm1::StationStringGridDblClick(int row, int column) {

@@ -321,3 +321,54 @@ bool TMeasureState::Pick(std::int32_t line) {
     Second = line;
     return true;
 }
+
+namespace {
+
+char Fold(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Glob match with * and ?, iterative with one back-track point: linear in practice.
+bool Glob(const std::string& p, const std::string& s) {
+    std::size_t i = 0, j = 0, star = std::string::npos, mark = 0;
+    while (j < s.size()) {
+        if (i < p.size() && (p[i] == '?' || Fold(p[i]) == Fold(s[j]))) {
+            ++i;
+            ++j;
+        } else if (i < p.size() && p[i] == '*') {
+            star = i++;
+            mark = j;
+        } else if (star != std::string::npos) {
+            i = star + 1;
+            j = ++mark;
+        } else
+            return false;
+    }
+    while (i < p.size() && p[i] == '*')
+        ++i;
+    return i == p.size();
+}
+
+} // namespace
+
+std::vector<std::int32_t> MatchStations(const TKviste& cave, const std::string& text,
+                                        std::size_t limit) {
+    std::vector<std::int32_t> found;
+    const bool pattern = text.find_first_of("*?") != std::string::npos;
+    for (std::int32_t i = 1; i <= cave.LineCount && found.size() < limit; ++i) {
+        std::string name = cave.Lines[static_cast<std::size_t>(i)].ToName.str();
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        bool hit;
+        if (pattern)
+            hit = Glob(text, name);
+        else {
+            hit = text.size() <= name.size();
+            for (std::size_t k = 0; hit && k < text.size(); ++k)
+                hit = Fold(text[k]) == Fold(name[k]);
+        }
+        if (hit)
+            found.push_back(i);
+    }
+    return found;
+}

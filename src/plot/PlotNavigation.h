@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The keys the plot window reads; everything else is Other.
 enum class TPlotKey { Left, Right, Up, Down, F2, F3, F4, F5, F6, F7, F10, P, L, N, E, S, W, Other };
@@ -127,3 +128,9 @@ struct TMeasureState {
     bool Pick(std::int32_t line);
     void Reset() { First = Second = 0; }
 };
+
+// The station finder's search: the lines whose ToName starts with the text, or matches it as a
+// pattern when it holds * (any run) or ? (one character); letters in either case. At most
+// limit lines, in line order; an empty text matches every line.
+std::vector<std::int32_t> MatchStations(const TKviste& cave, const std::string& text,
+                                        std::size_t limit);

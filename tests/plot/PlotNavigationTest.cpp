@@ -188,3 +188,15 @@ TEST(Measure, NearestStationAndPicking) {
     EXPECT_EQ(s.First, 1);
     EXPECT_EQ(s.Second, 0);
 }
+
+TEST(MatchStations, PrefixPatternCaseAndLimit) {
+    TKviste cave = SmallNetwork(); // B, C, D, B
+    cave.Lines[2].ToName = str4("c12");
+    EXPECT_EQ(MatchStations(cave, "B", 10), (std::vector<std::int32_t>{1, 4}));
+    EXPECT_EQ(MatchStations(cave, "C1", 10), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(MatchStations(cave, "*2", 10), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(MatchStations(cave, "?", 10), (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(MatchStations(cave, "C", 10), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(MatchStations(cave, "", 2), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(MatchStations(cave, "C123", 10).empty());
+}
