@@ -340,7 +340,8 @@ private slots:
         QCOMPARE(plot->StatusPanels[1]->text(), QString("1000000 stations"));
     }
 
-    // Pictures to look at, written only when KV_SCREENSHOT_DIR names a folder.
+    // Pictures to look at, written only when KV_SCREENSHOT_DIR names a folder; a survey named
+    // by KV_SCREENSHOT_SURVEY is read through File > Open, else a generated chain is drawn.
     void screenshots() {
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (out.isEmpty())
@@ -349,30 +350,49 @@ private slots:
         QVERIFY(example);
         example->parentWidget()->showMaximized();
         example->findChild<QAction*>("ColourByDepth1")->trigger();
-        example->StationsBtnClick();
         QTRY_VERIFY(!example->FullPictureRunning());
         form_->grab().save(out + "/depth-colours.png");
+        example->parentWidget()->close();
 
-        MillionShotCave(1000000);
-        auto* plot = new TKvisPlotForm1;
-        std::unique_ptr<TKvisPlotForm1> owner(plot);
-        plot->setAttribute(Qt::WA_DeleteOnClose, false);
-        plot->resize(1400, 900);
-        plot->show();
-        QVERIFY(QTest::qWaitForWindowExposed(plot));
+        std::unique_ptr<TKvisPlotForm1> owner;
+        TKvisPlotForm1* plot = nullptr;
+        const QString survey = qEnvironmentVariable("KV_SCREENSHOT_SURVEY");
+        if (survey.isEmpty()) {
+            MillionShotCave(1000000);
+            owner = std::make_unique<TKvisPlotForm1>();
+            plot = owner.get();
+            plot->setAttribute(Qt::WA_DeleteOnClose, false);
+            plot->resize(1400, 900);
+            plot->show();
+            QVERIFY(QTest::qWaitForWindowExposed(plot));
+        } else {
+            form_->resize(1500, 1000);
+            plot = Plot(survey);
+            QVERIFY(plot);
+            plot->parentWidget()->showMaximized();
+        }
+        QWidget* shot = owner ? static_cast<QWidget*>(plot) : form_.get();
         QTRY_VERIFY_WITH_TIMEOUT(!plot->FullPictureRunning(), 120000);
-        plot->grab().save(out + "/million-lines.png");
+        shot->grab().save(out + "/million-lines.png");
         plot->LabelsBtnClick();
         plot->StationsBtnClick();
         plot->HVNOBtnClick();
         plot->ShowGridBtnClick();
         plot->CrosSectBtnClick();
         QTRY_VERIFY_WITH_TIMEOUT(!plot->FullPictureRunning(), 300000);
-        plot->grab().save(out + "/million-all.png");
+        shot->grab().save(out + "/million-all.png");
         // The quick picture of a turn step.
         plot->View.RotationMode = true;
         QTest::keyClick(plot, Qt::Key_Left);
-        plot->grab().save(out + "/million-quick.png");
+        shot->grab().save(out + "/million-quick.png");
+        plot->findChild<QAction*>("ColourByDepth1")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!plot->FullPictureRunning(), 300000);
+        plot->LabelsBtnClick();
+        plot->StationsBtnClick();
+        plot->HVNOBtnClick();
+        plot->CrosSectBtnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!plot->FullPictureRunning(), 300000);
+        shot->grab().save(out + "/million-depth.png");
     }
 };
 
