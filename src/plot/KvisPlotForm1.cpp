@@ -165,7 +165,12 @@ TKvisPlotForm1::TKvisPlotForm1(QWidget* parent) : QMainWindow(parent) {
     FullRedrawTimer->setObjectName("FullRedrawTimer");
     FullRedrawTimer->setSingleShot(true);
     FullRedrawTimer->setInterval(kFullRedrawDelayMs);
-    connect(FullRedrawTimer, &QTimer::timeout, this, &TKvisPlotForm1::PlottKviste);
+    // Only the view moved since the last full picture: its station index still serves.
+    connect(FullRedrawTimer, &QTimer::timeout, this, [this] {
+        keepIndex_ = true;
+        PlottKviste();
+        keepIndex_ = false;
+    });
     SliceTimer = new QTimer(this);
     SliceTimer->setObjectName("SliceTimer");
     SliceTimer->setSingleShot(true);
@@ -717,7 +722,8 @@ void TKvisPlotForm1::RedrawSwitch(bool withGrid, bool clear) {
     if (!Processed)
         return;
     FullRedrawTimer->stop();
-    RebuildIndex();
+    if (!keepIndex_ || indexLines_ != Cave.LineCount)
+        RebuildIndex();
     if (clear) {
         StartFullPicture(withGrid);
         return;
@@ -813,6 +819,7 @@ void TKvisPlotForm1::FinishFullPicture() {
             TegnGrid(canvas, View, PlotColors, v.West, v.North, v.East, v.South);
         });
     DrawExtras(pending_);
+    centredMark_ = false; // shown once, as the mark of a centring always was
     ClipHideAll();
     Surface->Image.swap(pending_);
     pending_ = QImage();
@@ -833,8 +840,32 @@ void TKvisPlotForm1::DropFullPicture() {
 // The legend of the depth colours and the line of a measurement, over a finished picture.
 void TKvisPlotForm1::DrawExtras(QImage& image) {
     PaintOn(image, [&](TQtCanvas& canvas) {
+        if (centredMark_ && Processed) {
+            std::int32_t sx, sy;
+            ToScreen(View, centredAt_.X, centredAt_.Y, sx, sy);
+            canvas.SetPenColour(kColourFuchsia);
+            canvas.SetBrush({kColourBlack, false});
+            canvas.SetFontColour(PlotColors[kColDefault]);
+            canvas.Ellipse(sx - 4 * View.UnitX, sy - 2 * View.UnitY, sx + 4 * View.UnitX,
+                           sy + 2 * View.UnitY);
+            canvas.TextOut(sx + 4 * View.UnitX, sy - 2 * View.UnitY, centredName_);
+        }
         if (DepthColouring && Processed)
             DrawDepthLegend(canvas, View.VpLeft + 10, View.VpTop + 10, CaveDepthRange(Cave));
+        if (!foundLines_.empty() && Processed) {
+            const TViewRotation rot(View);
+            TVec3 r;
+            canvas.SetPen({kColourFuchsia, kPenSolid, 2});
+            canvas.SetBrush({kColourBlack, false});
+            for (std::int32_t line : foundLines_) {
+                if (line < 1 || line > Cave.LineCount)
+                    continue;
+                rot.Apply(Cave.Lines[static_cast<std::size_t>(line)].Pos, r);
+                std::int32_t x, y;
+                ToScreen(View, r.X, r.Y, x, y);
+                canvas.Ellipse(x - 7, y - 7, x + 7, y + 7);
+            }
+        }
         const std::int32_t a = Measuring.First, b = Measuring.Second;
         if (!Measuring.On || a < 1 || a > Cave.LineCount || b > Cave.LineCount)
             return;
@@ -1007,20 +1038,11 @@ void TKvisPlotForm1::CenterStation(const QString& name) {
     if (!::CenterStation(View, Cave, name.toLatin1().toStdString(), r))
         return;
     ViewMoved();
+    // Drawn over the picture when it is complete, which for a large cave is some slices later.
+    centredMark_ = true;
+    centredAt_ = r;
+    centredName_ = name.toLatin1().toStdString();
     PlottKviste();
-    if (!Processed)
-        return;
-    PaintOn(Surface->Image, [&](TQtCanvas& canvas) {
-        std::int32_t sx, sy;
-        ToScreen(View, r.X, r.Y, sx, sy);
-        canvas.SetPenColour(kColourFuchsia);
-        canvas.SetBrush({kColourBlack, false});
-        canvas.SetFontColour(PlotColors[kColDefault]);
-        canvas.Ellipse(sx - 4 * View.UnitX, sy - 2 * View.UnitY, sx + 4 * View.UnitX,
-                       sy + 2 * View.UnitY);
-        canvas.TextOut(sx + 4 * View.UnitX, sy - 2 * View.UnitY, name.toLatin1().toStdString());
-    });
-    Surface->update();
 }
 
 void TKvisPlotForm1::SetRotation() {
@@ -1103,6 +1125,8 @@ void TKvisPlotForm1::ModelReplaced() {
     Measuring.Reset();
     MeasureText.clear();
     Interaction.SelectedLine = 0;
+    foundLines_.clear();
+    centredMark_ = false;
     StationPopupMenu1->hide();
     CommentEdit1->hide();
     CloseHint();
@@ -1489,8 +1513,11 @@ void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
     if (button == Qt::LeftButton && Measuring.On && Processed) {
         const std::int32_t line = NearestStation(Cave, View, pos.x(), pos.y(), 8);
         if (Measuring.Pick(line)) {
+            // The path along the survey of a large cave takes a moment.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             RebuildIndex();
             const TMeasurement m = Measure(Cave, index_, Measuring.First, Measuring.Second);
+            QApplication::restoreOverrideCursor();
             MeasureText = Latin(MeasurementText(Cave, Measuring.First, Measuring.Second, m));
             SetPanelText(2, MeasureText);
             DisplayHint(pos.x(), pos.y(), MeasureText);
@@ -1677,6 +1704,11 @@ void TKvisPlotForm1::FindStationBtnClick() {
 void TKvisPlotForm1::StationSearchChanged(const QString& pattern) {
     const std::vector<std::int32_t> lines =
         MatchStations(Cave, pattern.toLatin1().toStdString(), kFinderMaxNames);
+    // The matches of a search are marked on the picture once a station is chosen.
+    if (pattern.isEmpty())
+        foundLines_.clear();
+    else
+        foundLines_ = lines;
     const auto n = static_cast<std::int32_t>(lines.size());
     StationStringGrid->clearContents();
     StationStringGrid->setRowCount(FinderRowCount(n));
@@ -1725,6 +1757,11 @@ void TKvisPlotForm1::FindStationButtonClick() {
 
 void TKvisPlotForm1::CancelButtonClick() {
     Interaction.FoundName.clear();
+    if (!foundLines_.empty()) {
+        foundLines_.clear();
+        if (viewSetUp_)
+            PlottKviste();
+    }
     StationGridPanel1->hide();
     StationStringGrid->setRowCount(0);
 }

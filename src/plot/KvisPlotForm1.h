@@ -317,4 +317,10 @@ private:
     std::vector<TScreenPoint> quickPoints_;
     std::vector<std::uint32_t> depthColours_;
     TViewTurn turn_;
+    std::vector<std::int32_t> foundLines_; // stations the finder's search matched, marked
+    bool keepIndex_ = false;               // the full picture after a rest: names unchanged
+    // The station the finder centred on, marked on the next complete picture.
+    bool centredMark_ = false;
+    TVec3 centredAt_;
+    std::string centredName_;
 };
