@@ -237,23 +237,25 @@ void BM_PngExport65535(benchmark::State& state) {
 BENCHMARK(BM_PngExport65535)->Unit(benchmark::kMillisecond);
 #endif
 
-// One step of the window's quick picture while the view turns: every leg of the whole cave
-// into a 1200 x 800 image straight into its pixels, the index of the last full picture kept.
+// One step of the window's quick picture while a fitted view turns: the turned cave's extent
+// and every leg of it drawn into a 1200 x 800 image straight into its pixels, from the compact
+// copies the window keeps between steps.
 void BM_QuickStep(benchmark::State& state) {
     TKviste& cave = CaveOf(state.range(0));
     TRedrawSetup setup(cave, false, 1263, 842); // a 1200 x 800 viewport
     const TStationIndex index(cave);
-    const std::vector<std::int32_t> from = FromLines(cave, index);
+    TQuickPicture quick;
+    quick.Build(cave, FromLines(cave, index), nullptr);
     std::vector<std::uint32_t> pixels(1200 * 800);
     TRasterImage image{pixels.data(), 1200, 800, 1200};
-    std::vector<TScreenPoint> scratch;
     for (auto _ : state) {
         RotateLeft(setup.View);
-        FitToPage(setup.View, cave); // a fitted view fits again at every step
+        quick.Project(setup.View);
+        FitToExtent(setup.View, quick.MinX(), quick.MaxX(), quick.MinY(), quick.MaxY());
         const TViewLimits& v = setup.View.Limits;
         SetToPCParams(setup.View, v.West, v.South, v.East, v.North);
         std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
-        DrawQuickLegs(image, cave, from, setup.View, nullptr, true, scratch);
+        quick.Draw(image, setup.View);
         benchmark::DoNotOptimize(pixels.data());
     }
 }

@@ -615,6 +615,7 @@ void TKvisPlotForm1::BuildStatusBar() {
 // ---- drawing -----------------------------------------------------------------------------
 
 void TKvisPlotForm1::RebuildIndex() {
+    quick_.Clear();
     index_.Build(Cave);
     indexLines_ = Cave.LineCount;
     fromLines_.clear(); // worked out when the first quick picture needs it
@@ -759,6 +760,7 @@ void TKvisPlotForm1::StartFullPicture(bool withGrid) {
         ClearPlotScreen(canvas, View);
     });
     jobActive_ = true;
+    screenPosStale_ = true; // until the last slice has set every station's point
     jobGrid_ = withGrid;
     nextLine_ = 1;
     labelCells_.clear();
@@ -819,7 +821,8 @@ void TKvisPlotForm1::FinishFullPicture() {
             TegnGrid(canvas, View, PlotColors, v.West, v.North, v.East, v.South);
         });
     DrawExtras(pending_);
-    centredMark_ = false; // shown once, as the mark of a centring always was
+    screenPosStale_ = false; // the whole pass set them
+    centredMark_ = false;    // shown once, as the mark of a centring always was
     ClipHideAll();
     Surface->Image.swap(pending_);
     pending_ = QImage();
@@ -838,6 +841,33 @@ void TKvisPlotForm1::DropFullPicture() {
 }
 
 // The legend of the depth colours and the line of a measurement, over a finished picture.
+void TKvisPlotForm1::ProjectQuick() {
+    if (indexLines_ != Cave.LineCount)
+        RebuildIndex();
+    if (fromLines_.size() != Cave.Lines.size())
+        fromLines_ = FromLines(Cave, index_);
+    if (!quick_.BuiltFor(Cave)) {
+        quick_.Build(Cave, fromLines_, LegColours());
+        projectedRot_ = projectedTilt_ = -1;
+    }
+    if (projectedRot_ != View.RotAngle || projectedTilt_ != View.TiltAngle) {
+        quick_.Project(View);
+        projectedRot_ = View.RotAngle;
+        projectedTilt_ = View.TiltAngle;
+    }
+}
+
+void TKvisPlotForm1::RefreshScreenPos() {
+    if (!screenPosStale_ || !Processed)
+        return;
+    if (indexLines_ != Cave.LineCount)
+        RebuildIndex();
+    if (fromLines_.size() != Cave.Lines.size())
+        fromLines_ = FromLines(Cave, index_);
+    SetScreenPositions(Cave, fromLines_, View, Switches.ShowStations);
+    screenPosStale_ = false;
+}
+
 void TKvisPlotForm1::DrawExtras(QImage& image) {
     PaintOn(image, [&](TQtCanvas& canvas) {
         if (centredMark_ && Processed) {
@@ -930,11 +960,12 @@ void TKvisPlotForm1::DrawQuickPicture() {
     const TViewLimits& v = View.Limits;
     SetToPCParams(View, v.West, v.South, v.East, v.North);
     if (Switches.ShowCentreLines) {
+        ProjectQuick();
         TRasterImage raster{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(),
                             image.height(), image.bytesPerLine() / 4};
-        DrawQuickLegs(raster, Cave, fromLines_, View, LegColours(), Switches.ShowStations,
-                      quickPoints_);
+        quick_.Draw(raster, View);
     }
+    screenPosStale_ = true;
     if (Switches.ShowGrid)
         PaintOn(image, [&](TQtCanvas& canvas) {
             TegnGrid(canvas, View, PlotColors, v.West, v.North, v.East, v.South);
@@ -1084,7 +1115,11 @@ template <class Step> void TKvisPlotForm1::RotationStep(Step step) {
 // A fitted view fits the turned cave again at every step, so its scale may grow back; a view
 // the user chose keeps its scale and the cave point at its centre.
 void TKvisPlotForm1::AnglesChanged(const TPlotView& before) {
-    if (fitted_)
+    if (fitted_ && Processed && Cave.LineCount >= kQuickFromLines) {
+        // The quick picture's projection gives the turned cave's extent in the same pass.
+        ProjectQuick();
+        FitToExtent(View, quick_.MinX(), quick_.MaxX(), quick_.MinY(), quick_.MaxY());
+    } else if (fitted_)
         FitToPage(View, Cave);
     else
         KeepCentreThroughRotation(View, before, Summary);
@@ -1151,6 +1186,7 @@ void TKvisPlotForm1::ModelReplaced() {
 void TKvisPlotForm1::ColourByDepth1Click() {
     DepthColouring = ColourByDepth1->isChecked();
     depthColours_.clear();
+    quick_.Clear();
     RedrawSwitch(true, true);
 }
 
@@ -1541,6 +1577,7 @@ void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
     }
     if (button != Qt::RightButton)
         return;
+    RefreshScreenPos();
     const std::int32_t hit = StationHitTest(Cave, Switches, pos.x(), pos.y());
     if (hit == 0) {
         ClipRightDown(false);

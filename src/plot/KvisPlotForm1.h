@@ -5,6 +5,7 @@
 #include "plot/PlotInteraction.h"
 #include "plot/PlotNavigation.h"
 #include "plot/PlotRender.h"
+#include "plot/QuickPicture.h"
 #include "plot/ViewTransform.h"
 #include "ui/DragFrame.h"
 
@@ -291,6 +292,8 @@ private:
     void DrawExtras(QImage& image); // depth legend and the measured stations
     const std::vector<std::uint32_t>* LegColours();
     void SetPanelText(std::size_t panel, const QString& text);
+    void ProjectQuick();     // quick_ built and projected for the present angles
+    void RefreshScreenPos(); // before hit tests and clipping read ScreenPos
     template <class Step> void RotationStep(Step step);
     void BuildClipMenus(QMenu* clip);
     QAction* ClipAction(const char* name) const;
@@ -314,7 +317,9 @@ private:
     std::int32_t nextLine_ = 1;
     std::vector<std::uint8_t> labelCells_;
     QElapsedTimer jobClock_;
-    std::vector<TScreenPoint> quickPoints_;
+    TQuickPicture quick_;
+    double projectedRot_ = -1, projectedTilt_ = -1; // angles of quick_'s last projection
+    bool screenPosStale_ = false; // a quick picture moved the view since the last full one
     std::vector<std::uint32_t> depthColours_;
     TViewTurn turn_;
     std::vector<std::int32_t> foundLines_; // stations the finder's search matched, marked

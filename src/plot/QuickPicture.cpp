@@ -78,44 +78,107 @@ void RasterLine(TRasterImage& im, std::int32_t x0, std::int32_t y0, std::int32_t
     Bresenham(im, in(ax, w), in(ay, h), in(bx, w), in(by, h), pixel);
 }
 
-void DrawQuickLegs(TRasterImage& image, TKviste& cave, const std::vector<std::int32_t>& fromLines,
-                   const TPlotView& view, const std::vector<std::uint32_t>* legColours,
-                   bool setScreenPos, std::vector<TScreenPoint>& points) {
-    const std::int32_t n = cave.LineCount;
-    if (n < 1 || fromLines.size() != cave.Lines.size())
+void TQuickPicture::Build(const TKviste& cave, const std::vector<std::int32_t>& fromLines,
+                          const std::vector<std::uint32_t>* legColours) {
+    const std::int32_t n = std::max(cave.LineCount, 0);
+    built_ =
+        fromLines.size() == cave.Lines.size() && cave.Lines.size() > static_cast<std::size_t>(n);
+    lines_ = cave.LineCount;
+    size_ = cave.Lines.size();
+    if (!built_)
         return;
     if (legColours && legColours->size() != cave.Lines.size())
         legColours = nullptr;
-    // Pixels far outside the image are held back so that the integers cannot overflow; the
-    // clipping then works on a segment of the right direction.
-    static constexpr double kFar = 1 << 28;
+    pos_.resize(static_cast<std::size_t>(n) + 1);
+    legs_.resize(static_cast<std::size_t>(n) + 1);
+    pos_[0] = cave.StartPos;
+    legs_[0] = {-1, 0};
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const Tdatalinje& line = cave.Lines[static_cast<std::size_t>(i)];
+        pos_[static_cast<std::size_t>(i)] = line.Pos;
+        // The first shot starts at the start point; a later one at its from-station, if any.
+        const std::int32_t from = i == 1 ? 0 : fromLines[static_cast<std::size_t>(i)];
+        const bool drawn = line.Visible && (i == 1 || from > 0);
+        const std::uint32_t colour =
+            legColours ? (*legColours)[static_cast<std::size_t>(i)] : line.Colour;
+        legs_[static_cast<std::size_t>(i)] = {drawn ? from : -1, PixelOf(colour)};
+    }
+    plane_.clear();
+}
+
+void TQuickPicture::Project(const TPlotView& view) {
+    if (!built_)
+        return;
     const TViewRotation rot(view);
-    points.resize(static_cast<std::size_t>(n) + 1);
     TVec3 r;
+    rot.Apply(pos_[0], r);
+    // Single precision about the start point keeps a few kilometres to well under a pixel.
+    originX_ = r.X;
+    originY_ = r.Y;
+    minX_ = maxX_ = r.X;
+    minY_ = maxY_ = r.Y;
+    plane_.resize(2 * pos_.size());
+    float* out = plane_.data();
+    double lx = r.X, hx = r.X, ly = r.Y, hy = r.Y;
+    for (const TVec3& p : pos_) {
+        rot.Apply(p, r);
+        lx = std::min(lx, r.X);
+        hx = std::max(hx, r.X);
+        ly = std::min(ly, r.Y);
+        hy = std::max(hy, r.Y);
+        *out++ = static_cast<float>(r.X - originX_);
+        *out++ = static_cast<float>(r.Y - originY_);
+    }
+    if (std::isfinite(lx) && std::isfinite(hx) && std::isfinite(ly) && std::isfinite(hy)) {
+        minX_ = lx;
+        maxX_ = hx;
+        minY_ = ly;
+        maxY_ = hy;
+    }
+}
+
+void TQuickPicture::Draw(TRasterImage& image, const TPlotView& view) const {
+    if (!built_ || plane_.size() != 2 * pos_.size())
+        return;
+    static constexpr double kFar = 1 << 28;
+    const double sx = view.ScaleX, sy = view.ScaleY;
+    const double ox = view.OffsetX + sx * originX_, oy = view.OffsetY + sy * originY_;
+    const float* pl = plane_.data();
     const auto pixel = [](double v) {
         return static_cast<std::int32_t>(std::lrint(std::clamp(v, -kFar, kFar)));
     };
-    rot.Apply(cave.StartPos, r);
-    points[0] = TScreenPoint{pixel(view.ScaleX * r.X + view.OffsetX),
-                             pixel(view.ScaleY * r.Y + view.OffsetY)};
-    for (std::int32_t i = 1; i <= n; ++i) {
-        rot.Apply(cave.Lines[static_cast<std::size_t>(i)].Pos, r);
-        points[static_cast<std::size_t>(i)] = TScreenPoint{pixel(view.ScaleX * r.X + view.OffsetX),
-                                                           pixel(view.ScaleY * r.Y + view.OffsetY)};
-    }
-    for (std::int32_t i = 1; i <= n; ++i) {
-        Tdatalinje& line = cave.Lines[static_cast<std::size_t>(i)];
-        const TScreenPoint t = points[static_cast<std::size_t>(i)];
-        // The first shot starts at the start point; a later one at its from-station, if any.
-        const std::int32_t from = i == 1 ? 0 : fromLines[static_cast<std::size_t>(i)];
-        const bool joined = i == 1 || from > 0;
-        const TScreenPoint f = joined ? points[static_cast<std::size_t>(from)] : t;
-        if (setScreenPos)
-            line.ScreenPos = line.Visible ? t : f;
-        if (!line.Visible || !joined)
+    const std::size_t n = legs_.size();
+    for (std::size_t i = 1; i < n; ++i) {
+        const TLeg leg = legs_[i];
+        if (leg.From < 0)
             continue;
-        const std::uint32_t colour =
-            legColours ? (*legColours)[static_cast<std::size_t>(i)] : line.Colour;
-        RasterLine(image, f.X, f.Y, t.X, t.Y, PixelOf(colour));
+        const float* t = pl + 2 * i;
+        const float* f = pl + 2 * static_cast<std::size_t>(leg.From);
+        RasterLine(image, pixel(sx * f[0] + ox), pixel(sy * f[1] + oy), pixel(sx * t[0] + ox),
+                   pixel(sy * t[1] + oy), leg.Pixel);
+    }
+}
+
+void SetScreenPositions(TKviste& cave, const std::vector<std::int32_t>& fromLines,
+                        const TPlotView& view, bool stationsShown) {
+    if (fromLines.size() != cave.Lines.size())
+        return;
+    const TViewRotation rot(view);
+    const auto screen = [&](const TVec3& p) {
+        TVec3 r;
+        rot.Apply(p, r);
+        TScreenPoint s;
+        ToScreen(view, r.X, r.Y, s.X, s.Y);
+        return s;
+    };
+    for (std::int32_t i = 1; i <= cave.LineCount; ++i) {
+        Tdatalinje& line = cave.Lines[static_cast<std::size_t>(i)];
+        if ((line.Visible && stationsShown) || i == 1) {
+            line.ScreenPos = screen(line.Pos);
+            continue;
+        }
+        const std::int32_t from = fromLines[static_cast<std::size_t>(i)];
+        line.ScreenPos =
+            screen(from > 0 ? cave.Lines[static_cast<std::size_t>(from)].Pos : line.Pos);
     }
 }

@@ -44,7 +44,7 @@ TEST(RasterLine, EndsInclusiveAndClippedToTheImage) {
     EXPECT_EQ(t.At(0, 0), 5u);
 }
 
-TEST(DrawQuickLegs, SameLegsAsTheDrawingPass) {
+TEST(QuickPicture, SameLegsAsTheDrawingPass) {
     TKviste cave;
     cave.Lines.assign(4, Tdatalinje{});
     cave.LineCount = 3;
@@ -66,8 +66,14 @@ TEST(DrawQuickLegs, SameLegsAsTheDrawingPass) {
     const TStationIndex index(cave);
     const std::vector<std::int32_t> from = FromLines(cave, index);
     TTestImage t(100, 100);
-    std::vector<TScreenPoint> scratch;
-    DrawQuickLegs(t.Image, cave, from, v, nullptr, true, scratch);
+    TQuickPicture quick;
+    quick.Build(cave, from, nullptr);
+    ASSERT_TRUE(quick.BuiltFor(cave));
+    quick.Project(v);
+    EXPECT_NEAR(quick.MinX(), 0, 1e-9); // the start point
+    EXPECT_NEAR(quick.MaxX(), 10, 1e-9);
+    EXPECT_NEAR(quick.MaxY(), 5, 1e-9);
+    quick.Draw(t.Image, v);
     std::int32_t sx, sy;
     ToScreen(v, 5, 0, sx, sy);
     EXPECT_EQ(t.At(sx, sy), PixelOf(kDefaultLegColour)); // start to B
@@ -75,17 +81,31 @@ TEST(DrawQuickLegs, SameLegsAsTheDrawingPass) {
     EXPECT_EQ(t.At(sx, sy), 0xFFFF0000u); // B to C in red
     ToScreen(v, 5, 5, sx, sy);
     EXPECT_EQ(t.At(sx, sy), 0u); // the unlinked shot draws nothing
+    // Both ends land on the pixels the drawing pass gives them.
     ToScreen(v, 10, 5, sx, sy);
-    EXPECT_EQ(cave.Lines[2].ScreenPos, (TScreenPoint{sx, sy}));
+    EXPECT_NE(t.At(sx, sy), 0u);
 
     std::vector<std::uint32_t> colours(cave.Lines.size(), 0x00FF0000); // blue
     TTestImage u(100, 100);
     cave.Lines[2].Visible = false;
-    DrawQuickLegs(u.Image, cave, from, v, &colours, false, scratch);
+    quick.Build(cave, from, &colours);
+    quick.Project(v);
+    quick.Draw(u.Image, v);
     ToScreen(v, 5, 0, sx, sy);
     EXPECT_EQ(u.At(sx, sy), 0xFF0000FFu);
     ToScreen(v, 10, 2, sx, sy);
     EXPECT_EQ(u.At(sx, sy), 0u); // hidden line
+    cave.LineCount = 2;
+    EXPECT_FALSE(quick.BuiltFor(cave));
+    cave.LineCount = 3;
+
+    // Screen positions as the pass sets them: a hidden line keeps its from-station's point.
+    SetScreenPositions(cave, from, v, true);
+    ToScreen(v, 10, 0, sx, sy);
+    EXPECT_EQ(cave.Lines[1].ScreenPos, (TScreenPoint{sx, sy}));
+    EXPECT_EQ(cave.Lines[2].ScreenPos, (TScreenPoint{sx, sy}));
+    ToScreen(v, 0, 5, sx, sy);
+    EXPECT_EQ(cave.Lines[3].ScreenPos, (TScreenPoint{sx, sy}));
 }
 
 TEST(DepthColours, RampEndsLegsAndLegend) {
