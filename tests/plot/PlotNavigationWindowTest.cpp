@@ -12,8 +12,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -285,6 +287,36 @@ private slots:
         QCOMPARE(plot->StatusPanels[2]->text(), text);
         QVERIFY(plot->StatusPanels[2]->width() >=
                 plot->StatusPanels[2]->fontMetrics().horizontalAdvance(text));
+    }
+
+    // The finder's search box lists only the matching names and marks them; a wrong label
+    // font size is refused with a message, a good one is used.
+    void finderSearchAndLabelFont() {
+        TKvisPlotForm1* plot = Example();
+        QVERIFY(plot);
+        plot->FindStationBtnClick();
+        QTest::keyClicks(plot->StationSearchEdit1, "a00*");
+        QStringList names;
+        for (int r = 0; r < plot->StationStringGrid->rowCount(); ++r)
+            for (int c = 0; c < plot->StationStringGrid->columnCount(); ++c)
+                if (const QTableWidgetItem* item = plot->StationStringGrid->item(r, c))
+                    names << item->text();
+        QVERIFY(!names.isEmpty());
+        for (const QString& n : names)
+            QVERIFY2(n.startsWith("A00"), qPrintable(n));
+        QTest::keyClicks(plot->StationSearchEdit1, "2");
+        QCOMPARE(plot->StationLabel1->text().trimmed(), QString("A002"));
+        plot->FindStationButtonClick();
+        QVERIFY(!plot->FullPictureRunning());
+        const QPoint p = Pixel(*plot, Cave.Lines[2].Pos);
+        QCOMPARE(plot->Surface->Image.pixelColor(p + QPoint(7, 0)), QColor(Qt::magenta));
+
+        dialogs_.TextAnswers << QString("abc") << QString("16");
+        plot->findChild<QAction*>("LabelFontSize1")->trigger();
+        QCOMPARE(plot->LabelFontSize, 10);
+        QCOMPARE(dialogs_.TextsOf("Warning").size(), 1);
+        plot->findChild<QAction*>("LabelFontSize1")->trigger();
+        QCOMPARE(plot->LabelFontSize, 16);
     }
 
     // A second "Plot Cave" while a plot is maximised: both plots framed and visible, the new one
