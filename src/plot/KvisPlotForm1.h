@@ -96,6 +96,10 @@ public:
     void SetupView(); // SetViewPort, InitierPlot and a redraw, as on showing
     // While the view moves: the legs at once, the full picture once the input has rested.
     void QuickRedraw();
+    // Quick pictures instead of full ones while the view moves, from this many shots on.
+    static constexpr std::int32_t kQuickFromLines = 20000;
+    // Frames of a smooth turn to a preset view.
+    static constexpr int kTurnFrames = 8;
     // A full picture is being drawn in slices between events.
     bool FullPictureRunning() const { return jobActive_; }
     // Another survey was read: the picture, fitted, and the status bar follow it.

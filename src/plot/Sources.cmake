@@ -14,6 +14,8 @@ list(APPEND KV_GUI_SOURCES
   plot/KvisPlotForm1.cpp
   plot/KvisPlotForm1Export.cpp
   plot/KvisPlotForm1Clip.cpp
+  plot/KvisPlotForm1Picture.cpp
+  plot/KvisPlotForm1Navigation.cpp
   plot/KvisPlotForm1.h
   plot/PlotVectorFile.cpp
 )
