@@ -172,6 +172,8 @@ TKvisPlotForm1::TKvisPlotForm1(QWidget* parent) : QMainWindow(parent) {
     TurnTimer->setInterval(kTurnFrameMs);
     connect(TurnTimer, &QTimer::timeout, this, &TKvisPlotForm1::TurnFrame);
     connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvisPlotForm1::ModelReplaced);
+    // Names may have changed in place: the next picture builds the index afresh.
+    connect(&ModelNotices(), &TModelNotices::ModelChanged, this, [this] { indexLines_ = -1; });
     // A window of its own takes 95 % of the work area, as a plot in the frame does.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize work = screen ? screen->availableGeometry().size() : QSize(1020, 757);
@@ -607,6 +609,7 @@ void TKvisPlotForm1::BuildStatusBar() {
 
 void TKvisPlotForm1::RebuildIndex() {
     quick_.Clear();
+    depthColours_.clear(); // positions may have moved
     index_.Build(Cave);
     indexLines_ = Cave.LineCount;
     fromLines_.clear(); // worked out when the first quick picture needs it
@@ -705,7 +708,8 @@ void TKvisPlotForm1::RedrawSwitch(bool withGrid, bool clear) {
     if (!Processed)
         return;
     FullRedrawTimer->stop();
-    if (!keepIndex_ || indexLines_ != Cave.LineCount)
+    // A switch changes no name: the index of the last full picture serves.
+    if (indexLines_ != Cave.LineCount)
         RebuildIndex();
     if (clear) {
         StartFullPicture(withGrid);
@@ -718,6 +722,9 @@ void TKvisPlotForm1::RedrawSwitch(bool withGrid, bool clear) {
 void TKvisPlotForm1::PlottKviste() {
     FullRedrawTimer->stop();
     if (Processed) {
+        // Called after changes to the model (names, excluded stations): the index follows.
+        if (!keepIndex_)
+            RebuildIndex();
         KeepProportions(View);
         UpdateStatusPanel();
         RedrawSwitch(true, true);
@@ -1213,7 +1220,8 @@ void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
         if (Measuring.Pick(line)) {
             // The path along the survey of a large cave takes a moment.
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            RebuildIndex();
+            if (indexLines_ != Cave.LineCount)
+                RebuildIndex();
             const TMeasurement m = Measure(Cave, index_, Measuring.First, Measuring.Second);
             QApplication::restoreOverrideCursor();
             MeasureText = Latin(MeasurementText(Cave, Measuring.First, Measuring.Second, m));

@@ -81,7 +81,9 @@ void TKvisPlotForm1::ModelReplaced() {
     KeepProportions(View);
     FitToPage(View, Cave);
     fitted_ = true;
+    keepIndex_ = true; // built above for the new survey
     PlottKviste();
+    keepIndex_ = false;
 }
 
 void TKvisPlotForm1::ColourByDepth1Click() {

@@ -120,6 +120,13 @@ void TKvisPlotForm1::FinishFullPicture() {
     DropFullPicture();
     PlottClipPolyGoner();
     Surface->update();
+    // The quick picture's copies are made while the input rests, so that the first step of
+    // the next move is as quick as the rest.
+    if (Cave.LineCount >= kQuickFromLines && !quick_.BuiltFor(Cave))
+        QTimer::singleShot(0, this, [this] {
+            if (Processed && !jobActive_)
+                ProjectQuick();
+        });
 }
 
 void TKvisPlotForm1::DropFullPicture() {
