@@ -1,6 +1,7 @@
 // The plot's drawing pass over large surveys: full redraws, each element alone, the quick
 // picture while the view moves, and the PNG export of the batch chain.
 #include "plot/PlotRender.h"
+#include "plot/QuickPicture.h"
 
 #ifdef KV_BENCH_QT
 #include "plot/QtCanvas.h"
@@ -100,6 +101,13 @@ TKviste& Cave65535() {
 TKviste& Cave200k() {
     static TKviste cave = BigCave(200000);
     return cave;
+}
+
+TKviste& CaveOf(std::int64_t shots) {
+    if (shots == 200000)
+        return Cave200k();
+    static TKviste million = BigCave(1000000);
+    return million;
 }
 
 void RedrawOn(TPlotCanvas& canvas, TKviste& cave, TRedrawSetup& setup, bool screen = false,
@@ -228,6 +236,65 @@ void BM_PngExport65535(benchmark::State& state) {
 }
 BENCHMARK(BM_PngExport65535)->Unit(benchmark::kMillisecond);
 #endif
+
+// One step of the window's quick picture while a fitted view turns: the turned cave's extent
+// and every leg of it drawn into a 1200 x 800 image straight into its pixels, from the compact
+// copies the window keeps between steps.
+void BM_QuickStep(benchmark::State& state) {
+    TKviste& cave = CaveOf(state.range(0));
+    TRedrawSetup setup(cave, false, 1263, 842); // a 1200 x 800 viewport
+    const TStationIndex index(cave);
+    TQuickPicture quick;
+    quick.Build(cave, FromLines(cave, index), nullptr);
+    std::vector<std::uint32_t> pixels(1200 * 800);
+    TRasterImage image{pixels.data(), 1200, 800, 1200};
+    for (auto _ : state) {
+        RotateLeft(setup.View);
+        quick.Project(setup.View);
+        FitToExtent(setup.View, quick.MinX(), quick.MaxX(), quick.MinY(), quick.MaxY());
+        const TViewLimits& v = setup.View.Limits;
+        SetToPCParams(setup.View, v.West, v.South, v.East, v.North);
+        std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+        quick.Draw(image, setup.View);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_QuickStep)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The full picture with stations, labels, walls and grid, as the window draws it in slices
+// (the sum of its slices); painted into a 1600 x 1000 image when the windows are built.
+void BM_FullPicture(benchmark::State& state) {
+    TKviste& cave = CaveOf(state.range(0));
+    TRedrawSetup setup(cave, true);
+    setup.Switches.ShowGrid = true;
+    const TStationIndex index(cave);
+#ifdef KV_BENCH_QT
+    QImage image(1600, 1000, QImage::Format_RGB32);
+#endif
+    for (auto _ : state) {
+#ifdef KV_BENCH_QT
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        TQtCanvas canvas(painter);
+#else
+        TNullCanvas canvas;
+#endif
+        const TViewLimits& v = setup.View.Limits;
+        SetToPCParams(setup.View, v.West, v.South, v.East, v.North);
+        ClearPlotScreen(canvas, setup.View);
+        std::vector<std::uint8_t> labelCells;
+        for (std::int32_t first = 1; first <= cave.LineCount; first += 2048) {
+            TPlotPass pass{canvas, cave, setup.View, setup.Switches, setup.Colors, index};
+            pass.CullToViewport = true;
+            pass.FirstLine = first;
+            pass.LastLine = first + 2047;
+            pass.LabelCells = &labelCells;
+            PlottPolygon(pass);
+        }
+        TegnGrid(canvas, setup.View, setup.Colors, v.West, v.North, v.East, v.South);
+    }
+}
+BENCHMARK(BM_FullPicture)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawCentreLines(benchmark::State& state) {
     Redraw(state, false);

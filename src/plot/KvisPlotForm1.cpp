@@ -2,8 +2,10 @@
 #include "plot/KvisPlotForm1.h"
 
 #include "model/ProgramState.h"
+#include "plot/DepthColours.h"
 #include "plot/HPGLWriter.h"
 #include "plot/QtCanvas.h"
+#include "plot/QuickPicture.h"
 #include "profile/ProfileCore.h"
 #include "reduction/AdjustmentReport.h"
 #include "reduction/ReductionState.h"
@@ -26,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -33,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -40,6 +45,10 @@ constexpr int kPanelWidth = 125;
 constexpr int kGnomonPanelHeight = 113;
 // How long the input must rest before the full picture follows the quick one.
 constexpr int kFullRedrawDelayMs = 150;
+// The interval of the frames of a smooth turn to a preset view.
+constexpr int kTurnFrameMs = 30;
+// The station finder lists at most this many names; the search box narrows them.
+constexpr int kFinderMaxNames = 10000;
 
 QString Latin(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -92,9 +101,12 @@ void TPlotSurface::mouseDoubleClickEvent(QMouseEvent* e) {
     form_->ClipDoubleClick = false;
 }
 void TPlotSurface::mouseReleaseEvent(QMouseEvent* e) {
-    form_->FormMouseUp(e->button(), e->position().toPoint());
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+    const bool dragged = form_->FormMouseUp(e->button(), e->position().toPoint());
+    if (!dragged && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         form_->FormClick();
+}
+void TPlotSurface::wheelEvent(QWheelEvent* e) {
+    form_->FormWheel(e->angleDelta().y(), e->position().toPoint());
 }
 
 TGnomonBox::TGnomonBox(TKvisPlotForm1* form) : QWidget(form), form_(form) {
@@ -145,8 +157,28 @@ TKvisPlotForm1::TKvisPlotForm1(QWidget* parent) : QMainWindow(parent) {
     FullRedrawTimer->setObjectName("FullRedrawTimer");
     FullRedrawTimer->setSingleShot(true);
     FullRedrawTimer->setInterval(kFullRedrawDelayMs);
-    connect(FullRedrawTimer, &QTimer::timeout, this, &TKvisPlotForm1::PlottKviste);
-    resize(970, 719);
+    // Only the view moved since the last full picture: its station index still serves.
+    connect(FullRedrawTimer, &QTimer::timeout, this, [this] {
+        keepIndex_ = true;
+        PlottKviste();
+        keepIndex_ = false;
+    });
+    SliceTimer = new QTimer(this);
+    SliceTimer->setObjectName("SliceTimer");
+    SliceTimer->setSingleShot(true);
+    SliceTimer->setInterval(0);
+    connect(SliceTimer, &QTimer::timeout, this, &TKvisPlotForm1::DrawSlice);
+    TurnTimer = new QTimer(this);
+    TurnTimer->setObjectName("TurnTimer");
+    TurnTimer->setInterval(kTurnFrameMs);
+    connect(TurnTimer, &QTimer::timeout, this, &TKvisPlotForm1::TurnFrame);
+    connect(&ModelNotices(), &TModelNotices::ModelReplaced, this, &TKvisPlotForm1::ModelReplaced);
+    // Names may have changed in place: the next picture builds the index afresh.
+    connect(&ModelNotices(), &TModelNotices::ModelChanged, this, [this] { indexLines_ = -1; });
+    // A window of its own takes 95 % of the work area, as a plot in the frame does.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize work = screen ? screen->availableGeometry().size() : QSize(1020, 757);
+    resize(qRound(0.95 * work.width()), qRound(0.95 * work.height()));
 }
 
 QAction* TKvisPlotForm1::NewAction(const char* name, const QString& text,
@@ -220,10 +252,14 @@ void TKvisPlotForm1::BuildMenus() {
     OverlappingNames1->setChecked(true);
     MisclosureColours1 = NewAction("MisclosureColours1", "&Misclosure Colours",
                                    &TKvisPlotForm1::MisclosureColours1Click, true);
+    ColourByDepth1 =
+        NewAction("ColourByDepth1", "Colour by &Depth", &TKvisPlotForm1::ColourByDepth1Click, true);
     for (QAction* a :
          {Labels1, HVNO1, CrossSections1, Grid1, NoCenterLines1, Stations1, CommentedStations1,
-          PhotoStations1, OverlappingNames1, MisclosureColours1, FindStation1})
+          PhotoStations1, OverlappingNames1, MisclosureColours1, ColourByDepth1, FindStation1})
         View1->addAction(a);
+    View1->addAction(
+        NewAction("LabelFontSize1", "Label Font &Size...", &TKvisPlotForm1::LabelFontSize1Click));
     connect(View1, &QMenu::aboutToShow, this, &TKvisPlotForm1::View1Click);
 
     QMenu* rotation = bar->addMenu("&Rotation");
@@ -233,6 +269,24 @@ void TKvisPlotForm1::BuildMenus() {
     Setstep1 = NewAction("Setstep1", "&Set step", &TKvisPlotForm1::Setstep1Click, true);
     rotation->addAction(SimultaneousRotation1);
     rotation->addAction(Setstep1);
+    rotation->addSeparator();
+    // The keys are read in keyPressEvent, where rotation mode takes them.
+    const struct {
+        const char* Name;
+        const char* Text;
+        TPlotCommand Preset;
+    } presets[] = {{"PlanView1", "&Plan\tP", TPlotCommand::Plan},
+                   {"ElevationView1", "E&levation\tL", TPlotCommand::Elevation},
+                   {"ViewFromNorth1", "From &North\tN", TPlotCommand::FromNorth},
+                   {"ViewFromEast1", "From &East\tE", TPlotCommand::FromEast},
+                   {"ViewFromSouth1", "From So&uth\tS", TPlotCommand::FromSouth},
+                   {"ViewFromWest1", "From &West\tW", TPlotCommand::FromWest}};
+    for (const auto& p : presets) {
+        QAction* a = NewAction(p.Name, p.Text, nullptr);
+        const TPlotCommand preset = p.Preset;
+        connect(a, &QAction::triggered, this, [this, preset] { TurnTo(preset); });
+        rotation->addAction(a);
+    }
 
     // The windows behind these items are not part of this window yet.
     QMenu* tools = bar->addMenu("&Tools");
@@ -250,6 +304,9 @@ void TKvisPlotForm1::BuildMenus() {
     node->setObjectName("EditNodeCrossSection1");
     node->addAction(NewAction("OpenKvisCAD1", "Open KvisCAD", &TKvisPlotForm1::OpenKvisCAD1Click));
     tools->addAction(NewAction("Statistics1", "Statistics", &TKvisPlotForm1::Statistics1Click));
+    Measure1 = NewAction("Measure1", "&Measure", &TKvisPlotForm1::Measure1Click, true);
+    Measure1->setToolTip("Click a station, then another");
+    tools->addAction(Measure1);
 
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");
@@ -439,6 +496,12 @@ void TKvisPlotForm1::BuildFloatingPanels() {
     StationGridPanel1->setToolTip("All station names");
     auto* fl = new QVBoxLayout(StationGridPanel1);
     fl->setContentsMargins(8, 8, 8, 8);
+    StationSearchEdit1 = new QLineEdit(StationGridPanel1);
+    StationSearchEdit1->setObjectName("StationSearchEdit1");
+    StationSearchEdit1->setPlaceholderText("Name, its start, or a pattern with * and ?");
+    connect(StationSearchEdit1, &QLineEdit::textChanged, this,
+            &TKvisPlotForm1::StationSearchChanged);
+    fl->addWidget(StationSearchEdit1);
     StationStringGrid = new QTableWidget(StationGridPanel1);
     StationStringGrid->setObjectName("StationStringGrid");
     StationStringGrid->setColumnCount(kFinderColumns);
@@ -539,7 +602,7 @@ void TKvisPlotForm1::BuildStatusBar() {
     for (int i = 0; i < 6; ++i) {
         auto* l = new QLabel(texts[i], statusBar());
         l->setObjectName(QString("StatusPanel%1").arg(i));
-        l->setFixedWidth(widths[i]);
+        l->setMinimumWidth(widths[i]); // a longer text widens its panel
         statusBar()->addWidget(l);
         StatusPanels[static_cast<std::size_t>(i)] = l;
     }
@@ -548,6 +611,8 @@ void TKvisPlotForm1::BuildStatusBar() {
 // ---- drawing -----------------------------------------------------------------------------
 
 void TKvisPlotForm1::RebuildIndex() {
+    quick_.Clear();
+    depthColours_.clear(); // positions may have moved
     index_.Build(Cave);
     indexLines_ = Cave.LineCount;
     fromLines_.clear(); // worked out when the first quick picture needs it
@@ -610,15 +675,6 @@ void TKvisPlotForm1::showEvent(QShowEvent* event) {
         SetupView();
 }
 
-// Pass over the surface image with the window's canvas.
-template <class F> static void PaintOn(QImage& image, F f) {
-    if (image.isNull())
-        return;
-    QPainter painter(&image);
-    TQtCanvas canvas(painter);
-    f(canvas);
-}
-
 void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool clear,
                               const std::vector<std::int32_t>* fromLines) {
     ClipHideAll(); // the clear need not reach every figure, nor the cave leave them whole
@@ -640,13 +696,7 @@ void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool
         pass.HideOverlappingLabels = !OverlappingNames1->isChecked();
         pass.FromLines = fromLines;
         pass.StationPositionsOnly = Switches.ShowStations && !switches.ShowStations;
-        const TLegMisclosures& legs = LastLegMisclosures();
-        if (MisclosureColours1->isChecked() && legs.Fits(Cave, CurrentFile)) {
-            if (legGeneration_ != legs.Generation)
-                legColouring_ = MisclosureColouring(legs.NormalisedError, legs.Suspect);
-            legGeneration_ = legs.Generation;
-            pass.LegColouring = &legColouring_;
-        }
+        pass.LegColouring = MisclosureLegs();
         PlottPolygon(pass);
         if (pass.LegColouring)
             DrawMisclosureLegend(canvas, 8, 8);
@@ -658,6 +708,16 @@ void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool
     if (!clear)
         PlottClipPolyGoner();
     Surface->update();
+}
+
+const TLegColouring* TKvisPlotForm1::MisclosureLegs() {
+    const TLegMisclosures& legs = LastLegMisclosures();
+    if (!MisclosureColours1->isChecked() || !legs.Fits(Cave, CurrentFile))
+        return nullptr;
+    if (legGeneration_ != legs.Generation)
+        legColouring_ = MisclosureColouring(legs.NormalisedError, legs.Suspect);
+    legGeneration_ = legs.Generation;
+    return &legColouring_;
 }
 
 void TKvisPlotForm1::MisclosureColours1Click() {
@@ -674,13 +734,23 @@ void TKvisPlotForm1::RedrawSwitch(bool withGrid, bool clear) {
     if (!Processed)
         return;
     FullRedrawTimer->stop();
-    RebuildIndex();
+    // A switch changes no name: the index of the last full picture serves.
+    if (indexLines_ != Cave.LineCount)
+        RebuildIndex();
+    if (clear) {
+        StartFullPicture(withGrid);
+        return;
+    }
+    DropFullPicture();
     DrawPass(Switches, withGrid, clear);
 }
 
 void TKvisPlotForm1::PlottKviste() {
     FullRedrawTimer->stop();
     if (Processed) {
+        // Called after changes to the model (names, excluded stations): the index follows.
+        if (!keepIndex_)
+            RebuildIndex();
         KeepProportions(View);
         UpdateStatusPanel();
         RedrawSwitch(true, true);
@@ -692,20 +762,14 @@ void TKvisPlotForm1::PlottKviste() {
 void TKvisPlotForm1::QuickRedraw() {
     const TPlotSwitches& sw = Switches;
     const bool heavy = sw.ShowLabels || sw.ShowStations || sw.ShowWalls || sw.ShowCrossSections;
-    if (!Processed || !heavy) {
+    if (!Processed || (!heavy && Cave.LineCount < kQuickFromLines)) {
         PlottKviste();
         return;
     }
+    DropFullPicture();
     KeepProportions(View);
     UpdateStatusPanel();
-    // The index of the last full picture serves while the names stay as they are.
-    TPlotSwitches legs = sw;
-    legs.ShowLabels = legs.ShowStations = legs.ShowWalls = legs.ShowCrossSections = false;
-    if (indexLines_ != Cave.LineCount)
-        RebuildIndex();
-    if (fromLines_.size() != Cave.Lines.size())
-        fromLines_ = FromLines(Cave, index_);
-    DrawPass(legs, true, true, &fromLines_);
+    DrawQuickPicture();
     PlottClipPolyGoner();
     DrawGnomon();
     FullRedrawTimer->start();
@@ -725,10 +789,18 @@ void TKvisPlotForm1::UpdateStatusPanel() {
     SLabel->setText(Latin(LimitLabelText("S: ", v.South)));
     ELabel->setText(Latin(LimitLabelText("E: ", v.East)));
     NLabel->setText(Latin(LimitLabelText("N: ", v.North)));
-    StatusPanels[0]->setText(Latin(Cave.CaveName));
-    StatusPanels[1]->setText(QString::number(Cave.LineCount) + " stations");
-    StatusPanels[2]->clear();
-    StatusPanels[3]->clear();
+    SetPanelText(0, Latin(Cave.CaveName));
+    SetPanelText(1, QString::number(Cave.LineCount) + " stations");
+    SetPanelText(2, MeasureText);
+    SetPanelText(3, QString());
+}
+
+void TKvisPlotForm1::SetPanelText(std::size_t panel, const QString& text) {
+    static const int widths[6] = {200, 100, 100, 100, 100, 100};
+    QLabel* l = StatusPanels[panel];
+    l->setText(text);
+    const int needed = l->fontMetrics().horizontalAdvance(text) + 2 * l->margin() + 8;
+    l->setMinimumWidth(std::max(widths[panel], needed));
 }
 
 void TKvisPlotForm1::UpdateActions() {
@@ -798,20 +870,11 @@ void TKvisPlotForm1::CenterStation(const QString& name) {
     if (!::CenterStation(View, Cave, name.toLatin1().toStdString(), r))
         return;
     ViewMoved();
+    // Drawn over the picture when it is complete, which for a large cave is some slices later.
+    centredMark_ = true;
+    centredAt_ = r;
+    centredName_ = name.toLatin1().toStdString();
     PlottKviste();
-    if (!Processed)
-        return;
-    PaintOn(Surface->Image, [&](TQtCanvas& canvas) {
-        std::int32_t sx, sy;
-        ToScreen(View, r.X, r.Y, sx, sy);
-        canvas.SetPenColour(kColourFuchsia);
-        canvas.SetBrush({kColourBlack, false});
-        canvas.SetFontColour(PlotColors[kColDefault]);
-        canvas.Ellipse(sx - 4 * View.UnitX, sy - 2 * View.UnitY, sx + 4 * View.UnitX,
-                       sy + 2 * View.UnitY);
-        canvas.TextOut(sx + 4 * View.UnitX, sy - 2 * View.UnitY, name.toLatin1().toStdString());
-    });
-    Surface->update();
 }
 
 void TKvisPlotForm1::SetRotation() {
@@ -844,11 +907,7 @@ template <class Step> void TKvisPlotForm1::RotationStep(Step step) {
     KeepProportions(View);
     const TPlotView before = View;
     const bool ok = step(View);
-    KeepCentreThroughRotation(View, before, Summary);
-    // A fitted view widens as far as the turned cave needs; a view the user chose keeps its
-    // scale.
-    if (fitted_)
-        WidenToHold(View, Cave);
+    AnglesChanged(before);
     StepDone();
     if (!ok)
         Dialogs().Notice(kTiltLimitMessage);
@@ -998,8 +1057,13 @@ void TKvisPlotForm1::PlaceInFrame(QMdiSubWindow* sub) {
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area)
         return;
+    // A maximised plot would make the new one maximised and frameless over it, and keep Tile
+    // from working: every plot goes back to a normal frame first.
+    for (QMdiSubWindow* other : area->subWindowList())
+        if (other->isMaximized())
+            other->showNormal();
     const QRect visible = area->viewport()->rect();
-    const QSize size = QSize(900, 620).boundedTo(visible.size());
+    const QSize size(qRound(0.95 * visible.width()), qRound(0.95 * visible.height()));
     sub->resize(size);
     const int x = std::clamp(sub->x(), 0, std::max(visible.width() - size.width(), 0));
     const int y = std::clamp(sub->y(), 0, std::max(visible.height() - size.height(), 0));
@@ -1015,129 +1079,206 @@ void TKvisPlotForm1::Exit1Click() {
 
 // ---- keys and mouse ----------------------------------------------------------------------
 
-// The keys of this window, which the frame's shortcuts must not take while it is active.
-static bool PlotKey(const QKeyEvent* e) {
+namespace {
+
+TPlotKey PlotKeyOf(const QKeyEvent* e) {
     const Qt::KeyboardModifiers mods =
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (e->key() == Qt::Key_X && mods == Qt::AltModifier)
-        return true;
     if (mods & ~Qt::ShiftModifier)
-        return false;
+        return TPlotKey::Other;
     switch (e->key()) {
     case Qt::Key_Left:
+        return TPlotKey::Left;
     case Qt::Key_Right:
+        return TPlotKey::Right;
     case Qt::Key_Up:
+        return TPlotKey::Up;
     case Qt::Key_Down:
+        return TPlotKey::Down;
     case Qt::Key_F2:
+        return TPlotKey::F2;
     case Qt::Key_F3:
+        return TPlotKey::F3;
     case Qt::Key_F4:
+        return TPlotKey::F4;
     case Qt::Key_F5:
+        return TPlotKey::F5;
     case Qt::Key_F6:
+        return TPlotKey::F6;
     case Qt::Key_F7:
+        return TPlotKey::F7;
     case Qt::Key_F10:
-        return true;
+        return TPlotKey::F10;
     default:
-        return false;
+        break;
+    }
+    if (mods != Qt::NoModifier) // the letters are plain keys
+        return TPlotKey::Other;
+    switch (e->key()) {
+    case Qt::Key_P:
+        return TPlotKey::P;
+    case Qt::Key_L:
+        return TPlotKey::L;
+    case Qt::Key_N:
+        return TPlotKey::N;
+    case Qt::Key_E:
+        return TPlotKey::E;
+    case Qt::Key_S:
+        return TPlotKey::S;
+    case Qt::Key_W:
+        return TPlotKey::W;
+    default:
+        return TPlotKey::Other;
     }
 }
 
+bool AltX(const QKeyEvent* e) {
+    return e->key() == Qt::Key_X && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                       Qt::AltModifier)) == Qt::AltModifier;
+}
+
+} // namespace
+
 bool TKvisPlotForm1::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && PlotKey(static_cast<QKeyEvent*>(event))) {
-        event->accept(); // delivered as a key press to this window instead
-        return true;
+    // The keys of this window (in rotation mode every key) are delivered to it as key presses,
+    // so that the frame's shortcuts (F2 Save, F3 Open) cannot take them while it is active.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        const TPlotCommand c =
+            PlotKeyCommand(PlotKeyOf(k), k->modifiers() & Qt::ShiftModifier, View.RotationMode);
+        const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (AltX(k) || c != TPlotCommand::NotMine || (View.RotationMode && plain)) {
+            event->accept();
+            return true;
+        }
     }
     return QMainWindow::event(event);
 }
 
 void TKvisPlotForm1::keyPressEvent(QKeyEvent* event) {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int key = event->key();
-    if (key == Qt::Key_X && (event->modifiers() & Qt::AltModifier)) {
+    if (AltX(event)) {
         Exit1Click();
         return;
     }
-    if (View.RotationMode) {
-        switch (key) {
-        case Qt::Key_Left:
-            RotateLeftBtnClick();
-            break;
-        case Qt::Key_Right:
-            RotateRightBtnClick();
-            break;
-        case Qt::Key_Up:
-            TiltBackBtnClick();
-            break;
-        case Qt::Key_Down:
-            TiltOutWardsBtnClick();
-            break;
-        case Qt::Key_F7:
-            ResetRotationBtnClick();
-            break;
-        default:
-            QMainWindow::keyPressEvent(event);
-            return;
-        }
-        return;
-    }
-    switch (key) {
-    case Qt::Key_Left:
-        LeftbtnClick();
-        break;
-    case Qt::Key_Right:
-        RightBtnClick();
-        break;
-    case Qt::Key_Up:
-        UpBtnClick();
-        break;
-    case Qt::Key_Down:
-        DownBtnClick();
-        break;
-    case Qt::Key_F2:
-        ShowGridBtnClick();
-        break;
-    case Qt::Key_F3:
-        HVNOBtnClick();
-        break;
-    case Qt::Key_F4:
-        if (shift)
-            ZoomOutClick();
-        else
-            ZoomInClick();
-        break;
-    case Qt::Key_F5:
-        LabelsBtnClick();
-        break;
-    case Qt::Key_F6:
-        SetRotation();
-        break;
-    case Qt::Key_F7:
-        if (shift)
-            ToggleSimulRot();
-        else {
-            InitierPlot();
-            PlottKviste();
-        }
-        break;
-    case Qt::Key_F10:
-        HPGLExport();
-        break;
-    default:
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    using C = TPlotCommand;
+    const C command = PlotKeyCommand(PlotKeyOf(event), shift, View.RotationMode);
+    switch (command) {
+    case C::NotMine:
         QMainWindow::keyPressEvent(event);
         return;
+    case C::Swallow:
+        break;
+    case C::RotateLeft:
+        RotateLeftBtnClick();
+        break;
+    case C::RotateRight:
+        RotateRightBtnClick();
+        break;
+    case C::TiltBack:
+        TiltBackBtnClick();
+        break;
+    case C::TiltOutwards:
+        TiltOutWardsBtnClick();
+        break;
+    case C::ResetRotation:
+        ResetRotationBtnClick();
+        break;
+    case C::ShiftWest:
+        LeftbtnClick();
+        break;
+    case C::ShiftEast:
+        RightBtnClick();
+        break;
+    case C::ShiftNorth:
+        UpBtnClick();
+        break;
+    case C::ShiftSouth:
+        DownBtnClick();
+        break;
+    case C::Grid:
+        ShowGridBtnClick();
+        break;
+    case C::Walls:
+        HVNOBtnClick();
+        break;
+    case C::ZoomIn:
+        ZoomInClick();
+        break;
+    case C::ZoomOut:
+        ZoomOutClick();
+        break;
+    case C::Labels:
+        LabelsBtnClick();
+        break;
+    case C::SetRotation:
+        SetRotation();
+        break;
+    case C::Initier:
+        InitierPlot();
+        PlottKviste();
+        break;
+    case C::ToggleSimulRot:
+        ToggleSimulRot();
+        break;
+    case C::ExportHPGL:
+        HPGLExport();
+        break;
+    case C::Plan:
+    case C::Elevation:
+    case C::FromNorth:
+    case C::FromEast:
+    case C::FromSouth:
+    case C::FromWest:
+        TurnTo(command);
+        break;
     }
+    event->accept();
 }
 
 void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
     CloseHint();
     Interaction.LastDown = {pos.x(), pos.y()};
     StatistikkPanel->hide();
-    if (button == Qt::LeftButton)
+    const bool clipping = Clip.NewPolyMode || Clip.EditMode || Clip.PolyMove || Clip.RectMode;
+    if (button == Qt::LeftButton && Measuring.On && Processed) {
+        const std::int32_t line = NearestStation(Cave, View, pos.x(), pos.y(), 8);
+        if (Measuring.Pick(line)) {
+            // The path along the survey of a large cave takes a moment.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (indexLines_ != Cave.LineCount)
+                RebuildIndex();
+            const TMeasurement m = Measure(Cave, index_, Measuring.First, Measuring.Second);
+            QApplication::restoreOverrideCursor();
+            MeasureText = Latin(MeasurementText(Cave, Measuring.First, Measuring.Second, m));
+            SetPanelText(2, MeasureText);
+            DisplayHint(pos.x(), pos.y(), MeasureText);
+            Interaction.HintShown = true;
+        } else if (line > 0) {
+            MeasureText.clear();
+            SetPanelText(2, Latin(Cave.Lines[static_cast<std::size_t>(line)].ToName.str()) +
+                                ": click another station");
+        }
+        QImage& image = Surface->Image;
+        DrawExtras(image);
+        Surface->update();
+        return;
+    }
+    if (button == Qt::LeftButton) {
         ClipLeftDown(pos);
+        if (!clipping && Processed)
+            Drag.Press(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier ? TDragKind::Pan
+                                                                                : TDragKind::Rotate,
+                       pos.x(), pos.y(), View);
+    }
     if (button != Qt::RightButton)
         return;
+    RefreshScreenPos();
     const std::int32_t hit = StationHitTest(Cave, Switches, pos.x(), pos.y());
     if (hit == 0) {
         ClipRightDown(false);
+        if (!clipping && !Clip.ClipActive && Processed)
+            Drag.Press(TDragKind::Pan, pos.x(), pos.y(), View);
         return;
     }
     Interaction.SelectedLine = hit;
@@ -1151,18 +1292,46 @@ void TKvisPlotForm1::FormMouseDown(Qt::MouseButton button, QPoint pos) {
 }
 
 void TKvisPlotForm1::FormMouseMove(Qt::MouseButtons, QPoint pos) {
+    if (Drag.Kind() != TDragKind::None) {
+        KeepProportions(View);
+        const TPlotView before = View;
+        if (Drag.Move(pos.x(), pos.y(), View)) {
+            if (Drag.Kind() == TDragKind::Pan)
+                ViewMoved();
+            else
+                AnglesChanged(before);
+            QuickRedraw();
+        }
+    }
     double x, y;
     ToWorld(View, pos.x(), pos.y(), x, y);
-    StatusPanels[4]->setText(Latin(PointerText("East  = ", x)));
-    StatusPanels[5]->setText(Latin(PointerText("North = ", y)));
+    SetPanelText(4, Latin(PointerText("East  = ", x)));
+    SetPanelText(5, Latin(PointerText("North = ", y)));
     ClipMouseMove(pos);
 }
 
-void TKvisPlotForm1::FormMouseUp(Qt::MouseButton button, QPoint) {
+bool TKvisPlotForm1::FormMouseUp(Qt::MouseButton button, QPoint) {
     Interaction.PanelDrag = false;
-    CloseHint();
+    if (!Interaction.HintShown || !Measuring.On)
+        CloseHint();
     if (button == Qt::LeftButton)
         ClipLeftUp();
+    const bool dragged = Drag.Release();
+    if (dragged) {
+        FullRedrawTimer->stop();
+        PlottKviste();
+    }
+    return dragged;
+}
+
+void TKvisPlotForm1::FormWheel(int angleDelta, QPoint pos) {
+    if (!Processed || angleDelta == 0)
+        return;
+    KeepProportions(View);
+    if (!WheelZoom(View, pos.x(), pos.y(), WheelFactor(angleDelta)))
+        return;
+    ViewMoved();
+    QuickRedraw();
 }
 
 void TKvisPlotForm1::FormClick() {
@@ -1261,17 +1430,33 @@ void TKvisPlotForm1::CloseHint() {
 
 void TKvisPlotForm1::FindStationBtnClick() {
     Interaction.FoundName.clear();
-    const std::int32_t n = std::max(Cave.LineCount, 0);
-    StationStringGrid->clearContents();
-    StationStringGrid->setRowCount(FinderRowCount(n));
-    for (std::int32_t i = 1; i <= n; ++i) {
-        const int cell = i - 1;
-        StationStringGrid->setItem(
-            cell / kFinderColumns, cell % kFinderColumns,
-            new QTableWidgetItem(Latin(Cave.Lines[static_cast<std::size_t>(i)].ToName.str())));
-    }
+    // The search box decides what is listed; a large survey lists its first names only.
+    StationSearchChanged(StationSearchEdit1->text());
     StationGridPanel1->show();
     StationGridPanel1->raise();
+    StationSearchEdit1->setFocus();
+}
+
+void TKvisPlotForm1::StationSearchChanged(const QString& pattern) {
+    const std::vector<std::int32_t> lines =
+        MatchStations(Cave, pattern.toLatin1().toStdString(), kFinderMaxNames);
+    // The matches of a search are marked on the picture once a station is chosen.
+    if (pattern.isEmpty())
+        foundLines_.clear();
+    else
+        foundLines_ = lines;
+    const auto n = static_cast<std::int32_t>(lines.size());
+    StationStringGrid->clearContents();
+    StationStringGrid->setRowCount(FinderRowCount(n));
+    for (std::int32_t k = 0; k < n; ++k)
+        StationStringGrid->setItem(
+            k / kFinderColumns, k % kFinderColumns,
+            new QTableWidgetItem(
+                Latin(Cave.Lines[static_cast<std::size_t>(lines[static_cast<std::size_t>(k)])]
+                          .ToName.str())));
+    // One match is as good as a double click on it.
+    if (n == 1)
+        StationLabel1->setText(StationStringGrid->item(0, 0)->text());
 }
 
 void TKvisPlotForm1::StationStringGridDblClick(int row, int column) {
@@ -1308,6 +1493,11 @@ void TKvisPlotForm1::FindStationButtonClick() {
 
 void TKvisPlotForm1::CancelButtonClick() {
     Interaction.FoundName.clear();
+    if (!foundLines_.empty()) {
+        foundLines_.clear();
+        if (viewSetUp_)
+            PlottKviste();
+    }
     StationGridPanel1->hide();
     StationStringGrid->setRowCount(0);
 }

@@ -3,10 +3,13 @@
 
 #include "plot/ClipPolyInteraction.h"
 #include "plot/PlotInteraction.h"
+#include "plot/PlotNavigation.h"
 #include "plot/PlotRender.h"
+#include "plot/QuickPicture.h"
 #include "plot/ViewTransform.h"
 #include "ui/DragFrame.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QMainWindow>
@@ -43,6 +46,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TKvisPlotForm1* form_;
@@ -75,6 +79,11 @@ public:
     TPlotSwitches Switches;
     TPlotColorTable PlotColors{};
     TPlotInteraction Interaction;
+    TPlotDrag Drag;          // the mouse drag that turns or pans the view
+    TMeasureState Measuring; // the two stations of a measurement
+    QString MeasureText;     // the last measurement as shown
+    bool DepthColouring = false;
+    int LabelFontSize = 10; // pixels; kept for the session by the window
 
     // Redraws.
     void PlottKviste();
@@ -87,6 +96,14 @@ public:
     void SetupView(); // SetViewPort, InitierPlot and a redraw, as on showing
     // While the view moves: the legs at once, the full picture once the input has rested.
     void QuickRedraw();
+    // Quick pictures instead of full ones while the view moves, from this many shots on.
+    static constexpr std::int32_t kQuickFromLines = 20000;
+    // Frames of a smooth turn to a preset view.
+    static constexpr int kTurnFrames = 8;
+    // A full picture is being drawn in slices between events.
+    bool FullPictureRunning() const { return jobActive_; }
+    // Another survey was read: the picture, fitted, and the status bar follow it.
+    void ModelReplaced();
     // Sizes and places a new plot window inside what its frame shows.
     static void PlaceInFrame(QMdiSubWindow* sub);
 
@@ -136,6 +153,12 @@ public:
     void Exit1Click();
     void OverlappingNames1Click();
     void MisclosureColours1Click();
+    // Preset views (keys P, L, N, E, S, W) reached by a smooth turn.
+    void TurnTo(TPlotCommand preset);
+    void ColourByDepth1Click();
+    void Measure1Click();
+    void LabelFontSize1Click();
+    void StationSearchChanged(const QString& pattern);
 
     // Exports of the view (KvisPlotForm1Export.cpp): the plotter files, SVG and PDF.
     void HPGLExport();
@@ -146,7 +169,9 @@ public:
     // Station pop-up menu, comment box, hint and finder.
     void FormMouseDown(Qt::MouseButton button, QPoint pos);
     void FormMouseMove(Qt::MouseButtons buttons, QPoint pos);
-    void FormMouseUp(Qt::MouseButton button, QPoint pos);
+    // True when the release ended a drag (it is then no click).
+    bool FormMouseUp(Qt::MouseButton button, QPoint pos);
+    void FormWheel(int angleDelta, QPoint pos);
     void FormClick();
     void GnomonClick();
     void GnomonDblClick();
@@ -183,6 +208,7 @@ public:
     QSpinBox* StationSizeSpinEdit1 = nullptr;
     TDragFrame* StationGridPanel1 = nullptr;
     QTableWidget* StationStringGrid = nullptr;
+    QLineEdit* StationSearchEdit1 = nullptr;
     QLabel* StationLabel1 = nullptr;
     QLineEdit* CommentEdit1 = nullptr;
     QLabel* HintWindow = nullptr;
@@ -193,7 +219,7 @@ public:
     QAction *Labels1 = nullptr, *HVNO1 = nullptr, *CrossSections1 = nullptr, *Grid1 = nullptr,
             *NoCenterLines1 = nullptr, *Stations1 = nullptr, *CommentedStations1 = nullptr,
             *PhotoStations1 = nullptr, *FindStation1 = nullptr, *OverlappingNames1 = nullptr,
-            *MisclosureColours1 = nullptr;
+            *MisclosureColours1 = nullptr, *ColourByDepth1 = nullptr, *Measure1 = nullptr;
     QAction *SimultaneousRotation1 = nullptr, *Setstep1 = nullptr;
     QAction *RotationAction = nullptr, *RotationStepAction = nullptr;
     std::array<QAction*, 6> RotationBarActions{}; // enabled only while rotation is on
@@ -201,6 +227,8 @@ public:
             *AddComment1 = nullptr, *ExcludeStation1 = nullptr, *Photos1 = nullptr;
 
     QTimer* FullRedrawTimer = nullptr; // single shot: the full picture after the input rests
+    QTimer* SliceTimer = nullptr;      // the next slice of a full picture
+    QTimer* TurnTimer = nullptr;       // the frames of a smooth turn
 
     // Clip polygon: menus, pop-ups and file (KvisPlotForm1Clip.cpp).
     TClipPolyInteraction Clip;
@@ -259,6 +287,18 @@ private:
     void DrawPass(const TPlotSwitches& switches, bool withGrid, bool clear,
                   const std::vector<std::int32_t>* fromLines = nullptr);
     void ViewMoved(); // the view left the fit: a resize keeps scale and centre from now on
+    void AnglesChanged(const TPlotView& before); // keep the centre, or fit again while fitted
+    void StartFullPicture(bool withGrid);
+    void DrawSlice();
+    void FinishFullPicture();
+    void DropFullPicture();
+    void DrawQuickPicture();
+    void TurnFrame();
+    void DrawExtras(QImage& image); // depth legend and the measured stations
+    const std::vector<std::uint32_t>* LegColours();
+    void SetPanelText(std::size_t panel, const QString& text);
+    void ProjectQuick();     // quick_ built and projected for the present angles
+    void RefreshScreenPos(); // before hit tests and clipping read ScreenPos
     template <class Step> void RotationStep(Step step);
     void BuildClipMenus(QMenu* clip);
     QAction* ClipAction(const char* name) const;
@@ -272,10 +312,29 @@ private:
 
     TStationIndex index_;
     bool rotationBarOn_ = false; // set only by RotationBtn
-    TLegColouring legColouring_; // the misclosure view's, of LastLegMisclosures
+    // The misclosure view's colours, of LastLegMisclosures; null while the view is off.
+    const TLegColouring* MisclosureLegs();
+    TLegColouring legColouring_;
     std::uint64_t legGeneration_ = 0;
     bool viewSetUp_ = false;
     bool fitted_ = false;                 // the view is a fit: a resize fits again
     std::int32_t indexLines_ = -1;        // LineCount when index_ was built
     std::vector<std::int32_t> fromLines_; // of index_, for the quick pictures
+    // The full picture drawn in slices into a second image, shown when complete.
+    QImage pending_;
+    bool jobActive_ = false, jobGrid_ = false, busy_ = false;
+    std::int32_t nextLine_ = 1;
+    std::vector<std::uint8_t> labelCells_;
+    QElapsedTimer jobClock_;
+    TQuickPicture quick_;
+    double projectedRot_ = -1, projectedTilt_ = -1; // angles of quick_'s last projection
+    bool screenPosStale_ = false; // a quick picture moved the view since the last full one
+    std::vector<std::uint32_t> depthColours_;
+    TViewTurn turn_;
+    std::vector<std::int32_t> foundLines_; // stations the finder's search matched, marked
+    bool keepIndex_ = false;               // the full picture after a rest: names unchanged
+    // The station the finder centred on, marked on the next complete picture.
+    bool centredMark_ = false;
+    TVec3 centredAt_;
+    std::string centredName_;
 };

@@ -305,6 +305,7 @@ void TKvisPlotForm1::ResetClipping1Click() {
 }
 
 void TKvisPlotForm1::SettPolyClppingToCave(int mode) {
+    RefreshScreenPos(); // the clip polygon is tested against the stations as now seen
     ::SettPolyClppingToCave(Cave, Clip.ClipPoly, mode);
     PlottKviste();
 }

@@ -57,13 +57,14 @@ struct TCull {
 class TLabelGrid {
 public:
     static constexpr std::int32_t kCell = 8;
-    explicit TLabelGrid(const TPlotView& view)
+    TLabelGrid(const TPlotView& view, std::vector<std::uint8_t>* kept)
         : left_(view.VpLeft), top_(view.VpTop),
           cols_(std::max((view.VpRight - view.VpLeft) / kCell + 1, 1)),
-          rows_(std::max((view.VpBottom - view.VpTop) / kCell + 1, 1)) {}
+          rows_(std::max((view.VpBottom - view.VpTop) / kCell + 1, 1)),
+          cells_(kept ? *kept : own_) {}
     // False when the box overlaps a taken cell; otherwise takes its cells.
     bool Take(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-        if (cells_.empty())
+        if (cells_.size() != static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_))
             cells_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), 0);
         const std::int32_t c1 = std::clamp((x1 - left_) / kCell, 0, cols_ - 1);
         const std::int32_t c2 = std::clamp((x2 - left_) / kCell, 0, cols_ - 1);
@@ -85,7 +86,8 @@ private:
                static_cast<std::size_t>(c);
     }
     std::int32_t left_, top_, cols_, rows_;
-    std::vector<std::uint8_t> cells_;
+    std::vector<std::uint8_t> own_;
+    std::vector<std::uint8_t>& cells_;
 };
 
 // The screen-only decisions of one pass.
@@ -94,7 +96,8 @@ struct TPassState {
     bool HideOverlaps;
     TLabelGrid Labels;
     explicit TPassState(const TPlotPass& pass)
-        : Cull(pass), HideOverlaps(pass.HideOverlappingLabels && !pass.Sink), Labels(pass.View) {}
+        : Cull(pass), HideOverlaps(pass.HideOverlappingLabels && !pass.Sink),
+          Labels(pass.View, pass.LabelCells) {}
 };
 
 void Label(TPlotPass& pass, TPassState& st, const str4& name, const TScreenPoint& s,
@@ -156,7 +159,10 @@ void CentreLine(TPlotPass& pass, const TPassState& st, std::int32_t i, const TSc
         c.MoveTo(t.X, t.Y);
     else {
         const TPlotPen saved = c.Pen();
-        TPlotPen pen{line.Colour, line.PenStyle, line.PenWidth};
+        // Misclosure colours come before any other per-leg colours.
+        const bool given = pass.LegColours && pass.LegColours->size() == pass.Cave.Lines.size();
+        TPlotPen pen{given ? (*pass.LegColours)[static_cast<std::size_t>(i)] : line.Colour,
+                     line.PenStyle, line.PenWidth};
         const TLegColouring* legs = pass.LegColouring;
         if (legs && legs->Colours.size() == pass.Cave.Lines.size()) {
             pen = {legs->Colours[static_cast<std::size_t>(i)], kPenSolid, 1};
@@ -186,48 +192,52 @@ void PlottPolygon(TPlotPass& pass) {
     TPassState st(pass);
     TVec3 r;
     TScreenPoint s;
-
-    // Start marker.
-    proj.Project(cave.StartPos, r, s);
-    const TPlotPen savedPen = c.Pen();
-    c.SetPenColour(kStartMarkerColour);
-    c.Ellipse(s.X - 3 * view.UnitX, s.Y - 3 * view.UnitX, s.X + 3 * view.UnitX,
-              s.Y + 3 * view.UnitX);
-    c.SetPen({pass.Colors[kColDefault], savedPen.Style, savedPen.Width});
-    if (pass.Sink)
-        pass.Sink->Circle(6, r.X, r.Y, 0.5, 0);
-    c.MoveTo(s.X, s.Y);
-    if (pass.Sink)
-        pass.Sink->PenUp(r.X, r.Y);
-    if (cave.LineCount < 1)
-        return;
-    if (sw.ShowLabels)
-        Label(pass, st, cave.Lines[1].FromName, s, r);
-
     TScreenPoint t;
     TVec3 rt;
-    {
-        Tdatalinje& line = cave.Lines[1];
-        proj.Project(line.Pos, rt, t);
-        line.ScreenPos = t;
-        if (line.Visible) {
-            if (sw.ShowCentreLines)
-                CentreLine(pass, st, 1, s, t, rt);
-            if (sw.ShowLabels)
-                Label(pass, st, line.ToName, t, rt);
-            if (sw.ShowStations)
-                StationSymbol(pass, st, 1, t, rt);
-            else if (pass.StationPositionsOnly)
-                line.ScreenPos = t;
-            if (sw.ShowWalls)
-                Walls(pass, st, proj, 1);
-            c.MoveTo(t.X, t.Y);
-            if (pass.Sink)
-                pass.Sink->PenUp(rt.X, rt.Y);
-            if (sw.ShowCrossSections && line.HasScan)
-                Profile(pass, st, proj, 1);
+    const std::int32_t last =
+        pass.LastLine > 0 ? std::min(pass.LastLine, cave.LineCount) : cave.LineCount;
+
+    if (pass.FirstLine <= 1) {
+        // Start marker.
+        proj.Project(cave.StartPos, r, s);
+        const TPlotPen savedPen = c.Pen();
+        c.SetPenColour(kStartMarkerColour);
+        c.Ellipse(s.X - 3 * view.UnitX, s.Y - 3 * view.UnitX, s.X + 3 * view.UnitX,
+                  s.Y + 3 * view.UnitX);
+        c.SetPen({pass.Colors[kColDefault], savedPen.Style, savedPen.Width});
+        if (pass.Sink)
+            pass.Sink->Circle(6, r.X, r.Y, 0.5, 0);
+        c.MoveTo(s.X, s.Y);
+        if (pass.Sink)
+            pass.Sink->PenUp(r.X, r.Y);
+        if (cave.LineCount < 1)
+            return;
+        if (sw.ShowLabels)
+            Label(pass, st, cave.Lines[1].FromName, s, r);
+
+        {
+            Tdatalinje& line = cave.Lines[1];
+            proj.Project(line.Pos, rt, t);
+            line.ScreenPos = t;
+            if (line.Visible) {
+                if (sw.ShowCentreLines)
+                    CentreLine(pass, st, 1, s, t, rt);
+                if (sw.ShowLabels)
+                    Label(pass, st, line.ToName, t, rt);
+                if (sw.ShowStations)
+                    StationSymbol(pass, st, 1, t, rt);
+                else if (pass.StationPositionsOnly)
+                    line.ScreenPos = t;
+                if (sw.ShowWalls)
+                    Walls(pass, st, proj, 1);
+                c.MoveTo(t.X, t.Y);
+                if (pass.Sink)
+                    pass.Sink->PenUp(rt.X, rt.Y);
+                if (sw.ShowCrossSections && line.HasScan)
+                    Profile(pass, st, proj, 1);
+            }
         }
-    }
+    } // the slice from line 1
 
     TVec3 rf;
     TScreenPoint f;
@@ -235,11 +245,11 @@ void PlottPolygon(TPlotPass& pass) {
     if (known && known->size() != cave.Lines.size())
         known = nullptr;
     constexpr std::int32_t kAhead = 16; // lookups started early hide the memory's latency
-    for (std::int32_t i = 2; i <= cave.LineCount; ++i) {
+    for (std::int32_t i = std::max(pass.FirstLine, 2); i <= last; ++i) {
         if (pass.Progress && (i & 0x3FFF) == 0 && !pass.Progress(double(i) / cave.LineCount))
             return;
         Tdatalinje& line = cave.Lines[static_cast<std::size_t>(i)];
-        if (!known && i + kAhead <= cave.LineCount)
+        if (!known && i + kAhead <= last)
             pass.Index.Prefetch(cave.Lines[static_cast<std::size_t>(i + kAhead)].FromName);
         const std::int32_t from =
             known ? (*known)[static_cast<std::size_t>(i)] : pass.Index.FirstLineTo(line.FromName);

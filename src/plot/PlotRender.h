@@ -87,6 +87,13 @@ struct TPlotPass {
     // Told the share of lines done every few thousand lines; false ends the pass there.
     std::function<bool(double)> Progress = nullptr;
     const TLegColouring* LegColouring = nullptr;
+    // Slices of one picture drawn between events: lines FirstLine .. LastLine (0: to the end).
+    // The start marker belongs to the slice from line 1. LabelCells carries the overlap test's
+    // occupancy from slice to slice (one vector for the whole picture).
+    std::int32_t FirstLine = 1, LastLine = 0;
+    std::vector<std::uint8_t>* LabelCells = nullptr;
+    // One pen colour per line for the centre lines (entry 0 unused), e.g. colour by depth.
+    const std::vector<std::uint32_t>* LegColours = nullptr;
 };
 // The first line ending at each line's FromName, 0 where none does (entry 0 unused).
 std::vector<std::int32_t> FromLines(const TKviste& cave, const TStationIndex& index);

@@ -92,3 +92,12 @@ private:
     std::vector<QPointF> positions_;
     QGlyphRun run_;
 };
+
+// Runs f with a canvas over the image; nothing for an empty image.
+template <class F> void PaintOn(QImage& image, F f) {
+    if (image.isNull())
+        return;
+    QPainter painter(&image);
+    TQtCanvas canvas(painter);
+    f(canvas);
+}

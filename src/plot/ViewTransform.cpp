@@ -187,7 +187,10 @@ void WidenToHold(TPlotView& view, const TKviste& cave) {
 
 void FitToPage(TPlotView& view, const TKviste& cave) {
     const TExtent e = RotatedExtent(view, cave);
-    const double minX = e.MinX, maxX = e.MaxX, minY = e.MinY, maxY = e.MaxY;
+    FitToExtent(view, e.MinX, e.MaxX, e.MinY, e.MaxY);
+}
+
+void FitToExtent(TPlotView& view, double minX, double maxX, double minY, double maxY) {
     const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
     LimitsAbout(view, cx, cy, std::max(maxX - minX, kMinViewExtent) * kFitMargin,
                 std::max(maxY - minY, kMinViewExtent) * kFitMargin);

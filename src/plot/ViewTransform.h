@@ -81,6 +81,8 @@ private:
 // Limits that hold every station (and the start point) of the current rotated view, centred,
 // with a margin of 5 % each way, in the viewport's proportions.
 void FitToPage(TPlotView& view, const TKviste& cave);
+// The same fit from the view-plane extent of the stations, worked out elsewhere.
+void FitToExtent(TPlotView& view, double minX, double maxX, double minY, double maxY);
 // After the angles changed from those of `before`: the cave point that was at the centre of the
 // window (at the depth of the cave's middle) is at the centre again.
 void KeepCentreThroughRotation(TPlotView& view, const TPlotView& before,
