@@ -420,9 +420,11 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
 #ifdef KV_HAVE_PNG
     o.Png.Date = clock->Now();
-    // A failed adjustment has been reported; its drawings then show the survey's own colours.
+    // Drawings asked for in misclosure colours that a failed adjustment cannot give are left
+    // out rather than written in other colours that could pass for the answer.
     TLegColouring colours;
-    if (o.MisclosureColours && adjusted && adjusted->Ok) {
+    const bool noColours = o.MisclosureColours && !(adjusted && adjusted->Ok);
+    if (o.MisclosureColours && !noColours) {
         const TLegMisclosures legs = LegMisclosures(cave, adjusted->Adjustment);
         colours = MisclosureColouring(legs.NormalisedError, legs.Suspect);
         o.Png.LegColouring = &colours;
@@ -435,7 +437,11 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
         {&o.PngOut, &ExportPng}, {&o.SvgOut, &ExportSvg}, {&o.PdfOut, &ExportPdf}};
     for (const auto& [out, exporter] : drawings) {
         std::string reason;
-        if (*out && !exporter(cave, summary, o.Png, **out, reason)) {
+        if (*out && noColours) {
+            err << "Could NOT write " << **out
+                << " (no misclosure colours without a least squares adjustment)\n";
+            status = 1;
+        } else if (*out && !exporter(cave, summary, o.Png, **out, reason)) {
             err << "Could NOT write " << **out << " (" << reason << ")\n";
             status = 1;
         }

@@ -253,6 +253,14 @@ TEST(BatchPaper, MisclosureColoursShowTheBlunderAndTheKey) {
     EXPECT_EQ(ReadFileBytes(svg).find("Normalised error"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(svg).find("#ff0000"), std::string::npos);
 
+    // A failed adjustment cannot colour anything: the drawing is left out, not drawn plain.
+    const std::string bad = dir.File("bad.svg");
+    r = Batch({grt, "--misclosure-colours", "--exclude", "99", "--quiet", "--svg", bad});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Could NOT write " + bad + " (no misclosure colours"), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(FileExists(bad));
+
     NEED_PROGRAM("pdftoppm");
     const std::string pdf = dir.File("sq.pdf");
     r = Batch({grt, "--misclosure-colours", "--quiet", "--paper", "A4", "--pdf", pdf});
