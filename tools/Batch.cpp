@@ -69,6 +69,9 @@ const char* const kUsage =
     "  --scale N            draw at 1:N (default: the round scale that fits one sheet)\n"
     "  --margin MM          unprinted border of the sheet (default 10)\n"
     "  --progress           report how far each drawing has come on standard error\n"
+    "  --misclosure-colours colour the legs of --png, --svg and --pdf by the normalised error\n"
+    "                       of their traverse, mark the suspects and draw the key (implies\n"
+    "                       --adjust, with the --sd-* weights and --exclude)\n"
 #endif
     "  --rotation DEG       turn of the view (default 0)\n"
     "  --tilt DEG           tilt of the view (default -90, the plan; 0 an elevation)\n"
@@ -96,6 +99,7 @@ struct Options {
     std::optional<std::string> SvxOut, DatOut;
     TPngOptions Png; // the view of every drawing output
     bool Progress = false;
+    bool MisclosureColours = false;
 };
 
 bool ParseInt(const std::string& s, int& v) {
@@ -177,6 +181,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             if (!value(v))
                 return "--png needs a file name";
             o.PngOut = v;
+        } else if (a == "--misclosure-colours") {
+            o.MisclosureColours = true;
+            o.Adjust = true;
         } else if (a == "--svg") {
             if (!value(v))
                 return "--svg needs a file name";
@@ -413,6 +420,15 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
 #ifdef KV_HAVE_PNG
     o.Png.Date = clock->Now();
+    // Drawings asked for in misclosure colours that a failed adjustment cannot give are left
+    // out rather than written in other colours that could pass for the answer.
+    TLegColouring colours;
+    const bool noColours = o.MisclosureColours && !(adjusted && adjusted->Ok);
+    if (o.MisclosureColours && !noColours) {
+        const TLegMisclosures legs = LegMisclosures(cave, adjusted->Adjustment);
+        colours = MisclosureColouring(legs.NormalisedError, legs.Suspect);
+        o.Png.LegColouring = &colours;
+    }
     if (o.Progress)
         o.Png.Progress = &err;
     using TExporter = bool (*)(const TKviste&, const TSummaryValues&, const TPngOptions&,
@@ -421,7 +437,11 @@ int RunBatch(int argc, char** argv, std::ostream& out, std::ostream& err) {
         {&o.PngOut, &ExportPng}, {&o.SvgOut, &ExportSvg}, {&o.PdfOut, &ExportPdf}};
     for (const auto& [out, exporter] : drawings) {
         std::string reason;
-        if (*out && !exporter(cave, summary, o.Png, **out, reason)) {
+        if (*out && noColours) {
+            err << "Could NOT write " << **out
+                << " (no misclosure colours without a least squares adjustment)\n";
+            status = 1;
+        } else if (*out && !exporter(cave, summary, o.Png, **out, reason)) {
             err << "Could NOT write " << **out << " (" << reason << ")\n";
             status = 1;
         }

@@ -84,9 +84,12 @@ bool ExportPng(const TKviste& cave, const TSummaryValues& summary, const TPngOpt
         ClearPlotScreen(canvas, view);
         TPlotPass pass{canvas, drawn, view, sw, colors, index};
         pass.HideOverlappingLabels = options.NoOverlap;
+        pass.LegColouring = options.LegColouring;
         PlottPolygon(pass);
         if (sw.ShowGrid)
             TegnGrid(canvas, view, colors, v.West, v.North, v.East, v.South);
+        if (options.LegColouring)
+            DrawMisclosureLegend(canvas, 8, 8);
     }
     // A plot is mostly black: the fastest compression costs little size and saves most of
     // the time the encoder took at its default level.

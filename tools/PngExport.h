@@ -28,6 +28,8 @@ struct TPngOptions {
     double MarginMm = 10;
     std::string Date;                 // of the title block
     std::ostream* Progress = nullptr; // shares done are reported here when set
+    // The misclosure view: legs in these colours, suspects wide, and the key on the drawing.
+    const TLegColouring* LegColouring = nullptr;
 };
 
 struct TPlotView;

@@ -40,7 +40,8 @@ bool ExportVector(TVectorFormat format, const TKviste& cave, const TSummaryValue
     const TExportProgress progress = ProgressReporter(options, outFile);
     if (options.Paper.empty())
         return WriteVectorView(format, outFile, options.Width, options.Height, drawn, view, sw,
-                               colors, index, options.NoOverlap, reason, progress);
+                               colors, index, options.NoOverlap, reason, progress,
+                               options.LegColouring);
     TPaperMapInput in{drawn, view, sw, colors, index};
     in.HideOverlappingLabels = options.NoOverlap;
     if (!PaperSheetByName(options.Paper, in.Paper.Sheet)) {
@@ -52,6 +53,7 @@ bool ExportVector(TVectorFormat format, const TKviste& cave, const TSummaryValue
     in.Paper.MarginMm = options.MarginMm;
     in.Date = options.Date;
     in.Progress = progress;
+    in.LegColouring = options.LegColouring;
     return WritePaperMap(format, outFile, in, reason);
 }
 

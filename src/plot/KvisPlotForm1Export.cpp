@@ -5,6 +5,7 @@
 #include "plot/HPGLWriter.h"
 #include "plot/KvisPlotForm1.h"
 #include "plot/PlotVectorFile.h"
+#include "reduction/AdjustmentReport.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowSupport.h"
 
@@ -13,6 +14,8 @@
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -166,10 +169,17 @@ void TKvisPlotForm1::ExportVector(bool pdf) {
         const BusyCursor busy; // large surveys take a moment
         RebuildIndex();
         const TVectorFormat format = pdf ? TVectorFormat::Pdf : TVectorFormat::Svg;
+        // The drawing shows the misclosure colours and their key when the view shows them.
+        std::optional<TLegColouring> colours;
+        const TLegMisclosures& legs = LastLegMisclosures();
+        if (MisclosureColours1->isChecked() && legs.Fits(Cave, CurrentFile))
+            colours = MisclosureColouring(legs.NormalisedError, legs.Suspect);
+        const TLegColouring* legColouring = colours ? &*colours : nullptr;
         if (window) {
-            ok = WriteVectorView(format, ToFileName(name), Surface->width(), Surface->height(),
-                                 Cave, View, Switches, PlotColors, index_,
-                                 !OverlappingNames1->isChecked(), reason, progress.Callback());
+            ok =
+                WriteVectorView(format, ToFileName(name), Surface->width(), Surface->height(), Cave,
+                                View, Switches, PlotColors, index_, !OverlappingNames1->isChecked(),
+                                reason, progress.Callback(), legColouring);
         } else {
             const SystemClock systemClock;
             const TextClock& clock = Clock ? *Clock : systemClock;
@@ -178,6 +188,7 @@ void TKvisPlotForm1::ExportVector(bool pdf) {
             in.Paper = paper;
             in.Date = clock.Now();
             in.Progress = progress.Callback();
+            in.LegColouring = legColouring;
             ok = WritePaperMap(format, ToFileName(name), in, reason, &sheets);
         }
     }

@@ -238,6 +238,32 @@ bool NorthOnPage(const TPlotView& view, double& dx, double& dy) {
     return true;
 }
 
+TPaperRect PlaceSheetKey(const TPaperPlan& plan, double widthMm, double heightMm,
+                         const TKviste& cave) {
+    constexpr double kInset = 2;
+    const TPaperRect& m = plan.Map;
+    const double w = std::min(widthMm, std::max(m.Width - 2 * kInset, 0.0));
+    const double h = std::min(heightMm, std::max(m.Height - 2 * kInset, 0.0));
+    const double left = m.Left + kInset, right = m.Left + m.Width - kInset - w;
+    const double top = m.Top + kInset, bottom = m.Top + m.Height - kInset - h;
+    // Top left, top right, bottom left, bottom right.
+    const TPaperRect corners[4] = {
+        {left, top, w, h}, {right, top, w, h}, {left, bottom, w, h}, {right, bottom, w, h}};
+    long long covered[4] = {0, 0, 0, 0};
+    const std::int32_t n =
+        std::min(cave.LineCount, static_cast<std::int32_t>(cave.Lines.size()) - 1);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const TScreenPoint& p = cave.Lines[static_cast<std::size_t>(i)].ScreenPos;
+        const double x = p.X / kPaperUnitsPerMm, y = p.Y / kPaperUnitsPerMm;
+        for (int c = 0; c < 4; ++c) {
+            const TPaperRect& r = corners[c];
+            if (x >= r.Left && x <= r.Left + r.Width && y >= r.Top && y <= r.Top + r.Height)
+                ++covered[c];
+        }
+    }
+    return corners[std::min_element(covered, covered + 4) - covered];
+}
+
 namespace {
 
 struct TPen {

@@ -94,5 +94,10 @@ void DrawSheetFrame(TPlotCanvas& canvas, const TPaperPlan& plan, double scale,
 // over the whole map.
 void DrawSheetIndex(TPlotCanvas& canvas, const TPaperPlan& plan, const TPlotView& indexView,
                     const std::vector<char>& used);
+// Where a key of the given size (mm) goes on a sheet: inside the map area, 2 mm from the frame,
+// in the corner that covers the fewest of the cave's drawn stations (ScreenPos, canvas units),
+// the top left on a tie. Never on the strip, so scale bar and title block stay clear.
+TPaperRect PlaceSheetKey(const TPaperPlan& plan, double widthMm, double heightMm,
+                         const TKviste& cave);
 // Millimetres of paper to canvas units.
 std::int32_t PaperUnits(double mm);

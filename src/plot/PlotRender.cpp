@@ -606,32 +606,51 @@ TLegColouring MisclosureColouring(const std::vector<double>& legErrors,
     return c;
 }
 
-void DrawMisclosureLegend(TPlotCanvas& canvas, int x, int y) {
+namespace {
+
+constexpr const char* kLegendTitle = "Normalised error of the traverse";
+constexpr int kLegendSteps = 40, kLegendStep = 4; // a bar of 160 units from 0 to 4
+
+int LegendRow(TPlotCanvas& canvas, int unit) {
+    return std::max(10 * unit, canvas.TextHeight("0"));
+}
+
+} // namespace
+
+void MisclosureLegendSize(TPlotCanvas& canvas, int unit, int& width, int& height) {
+    const int w = kLegendStep * unit, h = LegendRow(canvas, unit);
+    width = std::max({kLegendSteps * w, canvas.TextWidth(kLegendTitle),
+                      kLegendSteps * w / 2 + 5 * w + canvas.TextWidth("suspect")});
+    height = 4 * h + 10 * unit;
+}
+
+void DrawMisclosureLegend(TPlotCanvas& canvas, int x, int y, std::uint32_t ink, int unit) {
     const TPlotPen pen = canvas.Pen();
     const TPlotBrush brush = canvas.Brush();
     const std::uint32_t font = canvas.FontColour();
-    const int h = std::max(10, canvas.TextHeight("0"));
-    const int steps = 40, w = 4; // a bar of 160 pixels from 0 to 4
-    canvas.SetFontColour(kColourWhite);
-    canvas.TextOut(x, y, "Normalised error of the traverse");
-    const int bar = y + h + 4;
+    unit = std::max(unit, 1);
+    const int h = LegendRow(canvas, unit);
+    const int steps = kLegendSteps, w = kLegendStep * unit;
+    canvas.SetFontColour(ink);
+    canvas.TextOut(x, y, kLegendTitle);
+    const int bar = y + h + 4 * unit;
     for (int k = 0; k < steps; ++k) {
         const std::uint32_t colour = MisclosureColour(4.0 * (k + 0.5) / steps);
         canvas.SetPen({colour, kPenSolid, 1});
         canvas.SetBrush({colour, true});
-        canvas.Rectangle(x + k * w, bar, x + (k + 1) * w + 1, bar + h);
+        canvas.Rectangle(x + k * w, bar, x + (k + 1) * w + unit, bar + h);
     }
     for (int v = 0; v <= 4; ++v) {
         const std::string text = v == 4 ? "" : v == 3 ? "3 flagged" : std::to_string(v);
-        canvas.TextOut(x + v * steps * w / 4 - (v ? canvas.TextWidth(text) / 2 : 0), bar + h + 2,
-                       text);
+        canvas.TextOut(x + v * steps * w / 4 - (v ? canvas.TextWidth(text) / 2 : 0),
+                       bar + h + 2 * unit, text);
     }
-    const int grey = bar + 2 * h + 6;
+    const int grey = bar + 2 * h + 6 * unit;
     canvas.SetPen({kMisclosureNoLoopColour, kPenSolid, 1});
     canvas.SetBrush({kMisclosureNoLoopColour, true});
     canvas.Rectangle(x, grey, x + 4 * w, grey + h);
     canvas.TextOut(x + 5 * w, grey, "on no loop");
-    canvas.SetPen({kColourWhite, kPenSolid, 3});
+    canvas.SetPen({ink, kPenSolid, 3});
     canvas.MoveTo(x + steps * w / 2, grey + h / 2);
     canvas.LineTo(x + steps * w / 2 + 4 * w, grey + h / 2);
     canvas.TextOut(x + steps * w / 2 + 5 * w, grey, "suspect");

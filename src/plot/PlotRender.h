@@ -62,8 +62,12 @@ std::uint32_t MisclosureColour(double normalisedError);
 // Colours of legs by the normalised error of their traverses, suspects marked.
 TLegColouring MisclosureColouring(const std::vector<double>& legErrors,
                                   const std::vector<bool>& suspects);
-// The key of the misclosure view, its top-left corner at (x, y): about 170 x 70 pixels.
-void DrawMisclosureLegend(TPlotCanvas& canvas, int x, int y);
+// The key of the misclosure view in the canvas's font, its top-left corner at (x, y): about
+// 170 x 70 units times unit, its texts and the suspect's sample in ink.
+void DrawMisclosureLegend(TPlotCanvas& canvas, int x, int y, std::uint32_t ink = kColourWhite,
+                          int unit = 1);
+// The width and height the key takes in the canvas's font.
+void MisclosureLegendSize(TPlotCanvas& canvas, int unit, int& width, int& height);
 
 // Everything one drawing pass reads; it writes only the lines' ScreenPos.
 struct TPlotPass {

@@ -727,13 +727,14 @@ private:
 // on every sheet.
 bool DrawCave(TPlotCanvas& canvas, TKviste& cave, TPlotView& view, const TPlotSwitches& sw,
               const TPlotColorTable& colors, const TStationIndex& index, bool hideOverlaps,
-              const TExportProgress& progress, bool cull = false) {
+              const TExportProgress& progress, const TLegColouring* legs, bool cull = false) {
     const TViewLimits v = view.Limits;
     SetToPCParams(view, v.West, v.South, v.East, v.North);
     ClearPlotScreen(canvas, view);
     TPlotPass pass{canvas, cave, view, sw, colors, index};
     pass.HideOverlappingLabels = hideOverlaps;
     pass.CullToViewport = cull;
+    pass.LegColouring = legs;
     bool cancelled = false;
     if (progress)
         pass.Progress = [&](double done) { return !(cancelled = !progress(done)); };
@@ -743,6 +744,22 @@ bool DrawCave(TPlotCanvas& canvas, TKviste& cave, TPlotView& view, const TPlotSw
     if (sw.ShowGrid)
         TegnGrid(canvas, view, colors, v.West, v.North, v.East, v.South);
     return true;
+}
+
+// The misclosure key on a white card with a thin frame, where it hides the least of the map.
+void DrawPaperKey(TPlotCanvas& canvas, const TPaperPlan& plan, const TKviste& cave) {
+    TKeepPen keep(canvas);
+    canvas.SetFont("Arial", PaperUnits(2.5), kColourBlack);
+    const int unit = PaperUnits(0.25), pad = PaperUnits(2);
+    int w = 0, h = 0;
+    MisclosureLegendSize(canvas, unit, w, h);
+    const TPaperRect at = PlaceSheetKey(plan, double(w + 2 * pad) / kPaperUnitsPerMm,
+                                        double(h + 2 * pad) / kPaperUnitsPerMm, cave);
+    const int x = PaperUnits(at.Left), y = PaperUnits(at.Top);
+    canvas.SetPen({kColourBlack, kPenSolid, 1});
+    canvas.SetBrush({kColourWhite, true});
+    canvas.Rectangle(x, y, x + w + 2 * pad, y + h + 2 * pad);
+    DrawMisclosureLegend(canvas, x + pad, y + pad, kColourBlack, unit);
 }
 
 std::string Title(const TKviste& cave) {
@@ -755,16 +772,19 @@ bool WriteVectorView(TVectorFormat format, const std::string& path, int width, i
                      TKviste& cave, TPlotView view, const TPlotSwitches& switches,
                      const TPlotColorTable& colors, const TStationIndex& index,
                      bool hideOverlappingLabels, std::string& reason,
-                     const TExportProgress& progress) {
+                     const TExportProgress& progress, const TLegColouring* legColouring) {
     if (width < 1 || height < 1) {
         reason = "the drawing has no area";
         return false;
     }
     TVectorCanvas canvas({format, 1, 1, false});
-    if (!DrawCave(canvas, cave, view, switches, colors, index, hideOverlappingLabels, progress)) {
+    if (!DrawCave(canvas, cave, view, switches, colors, index, hideOverlappingLabels, progress,
+                  legColouring)) {
         reason = kExportCancelled;
         return false;
     }
+    if (legColouring)
+        DrawMisclosureLegend(canvas, 8, 8);
     // One point a pixel, so the page has the proportions of the view.
     TPageContent page;
     page.WidthPt = page.UnitsW = page.ClipW = width;
@@ -849,10 +869,11 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
             TPlotSwitches overview = sw;
             overview.ShowLabels = false;
             TOccupancyCanvas seen(map, plan, view, used);
-            drawn = DrawCave(seen, in.Cave, view, overview, in.Colors, in.Index, false, progress);
+            drawn = DrawCave(seen, in.Cave, view, overview, in.Colors, in.Index, false, progress,
+                             in.LegColouring);
         } else
             drawn = DrawCave(map, in.Cave, view, sw, in.Colors, in.Index, in.HideOverlappingLabels,
-                             progress, plan.HasIndex);
+                             progress, in.LegColouring, plan.HasIndex);
         if (!drawn) {
             reason = kExportCancelled;
             return false;
@@ -866,6 +887,8 @@ bool WritePaperMap(TVectorFormat format, const std::string& path, const TPaperMa
             texts.Sheets = int(std::count(used.begin(), used.end(), 1));
         }
         DrawSheetFrame(over, plan, index ? plan.IndexScale : plan.Scale, view, texts);
+        if (in.LegColouring)
+            DrawPaperKey(over, plan, in.Cave);
 
         TPageContent content;
         content.WidthPt = plan.PageWidthMm * 72 / 25.4;

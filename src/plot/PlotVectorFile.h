@@ -22,12 +22,14 @@ inline constexpr const char* kExportCancelled = "the export was cancelled";
 // height pixels: the screen's colours and pen styles, labels as text, overlapping names left
 // out as the window leaves them out. No element or attribute grows with the cave: lines and
 // dots go into paths of a bounded number of points, grouped by pen. The file appears only once
-// complete; false with a reason otherwise.
+// complete; false with a reason otherwise. With legColouring (the misclosure view) the legs
+// take its colours and the key is drawn in the top-left corner, as the window shows them.
 bool WriteVectorView(TVectorFormat format, const std::string& path, int width, int height,
                      TKviste& cave, TPlotView view, const TPlotSwitches& switches,
                      const TPlotColorTable& colors, const TStationIndex& index,
                      bool hideOverlappingLabels, std::string& reason,
-                     const TExportProgress& progress = {});
+                     const TExportProgress& progress = {},
+                     const TLegColouring* legColouring = nullptr);
 
 struct TPaperMapInput {
     TKviste& Cave;  // the pass writes ScreenPos
@@ -39,6 +41,9 @@ struct TPaperMapInput {
     TPaperSettings Paper{};
     std::string Date{}; // of the title block
     TExportProgress Progress{};
+    // The misclosure view: legs in its colours, and its key on every sheet in the corner of
+    // the map the cave leaves freest.
+    const TLegColouring* LegColouring = nullptr;
 };
 
 // The cave on paper in dark ink on white: one sheet, or (PDF only) an index sheet and as many

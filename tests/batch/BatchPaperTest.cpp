@@ -207,3 +207,92 @@ TEST(BatchPaper, PicturesAreCentred) {
     EXPECT_NEAR(left, page.width() - 1 - right, 2);
     EXPECT_NEAR(top, page.height() - 1 - bottom, 2);
 }
+
+// --misclosure-colours: a square with a compass blunder on A003 A004, a dead end, and a clean
+// square. The drawings colour the bad loop red (the suspect wide), the clean one blue and the
+// dead end grey, with the key; on paper the key sits inside the map, clear of the strip with
+// the scale bar and title block.
+TEST(BatchPaper, MisclosureColoursShowTheBlunderAndTheKey) {
+    TempDir dir;
+    const std::string grt = dir.File("sq.grt");
+    WriteFileBytes(grt, "Firkant\r\n;\r\n;\r\n360.00 360.00   0.00   1.00\r\n"
+                        "  0.00   0.00   0.00\r\n"
+                        "A001 A001   0.00   0.00   0.00   0.00   0.00   0.00   0.00\r\n"
+                        "A001 A002   0.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "A002 A003  90.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "A003 A004 200.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "A004 A001 270.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "A001 A003  45.00   0.00  14.14   0.00   0.00   0.00   0.00\r\n"
+                        "A004 A005 180.00  -5.00  20.00   0.00   0.00   0.00   0.00\r\n"
+                        "A005 B001 180.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "B001 B002 180.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "B002 B003  90.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "B003 B004   0.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n"
+                        "B004 B001 270.00   0.00  10.00   0.00   0.00   0.00   0.00\r\n");
+    const std::string svg = dir.File("sq.svg"), png = dir.File("sq.png");
+    BatchRun r = Batch({grt, "--misclosure-colours", "--svg", svg, "--png", png, "--stamp", "X"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("1 suspects"), std::string::npos) << r.Out;
+    EXPECT_TRUE(FileExists(dir.File("sq.lsq"))); // it is an adjustment like --adjust
+    const std::string drawing = ReadFileBytes(svg);
+    for (const char* text :
+         {">Normalised error of the traverse<", ">3 flagged<", ">on no loop<",
+          ">suspect<", // the key
+          "fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\"",
+          "fill=\"none\" stroke=\"#ff0000\" stroke-width=\"3\"", // suspect
+          "fill=\"none\" stroke=\"#285aff\"", "fill=\"none\" stroke=\"#808080\""})
+        EXPECT_NE(drawing.find(text), std::string::npos) << text;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(png)));
+    EXPECT_EQ(picture.pixel(10, 8 + 20), qRgb(40, 90, 255)); // the key's bar, top left
+
+    // Without the option the survey's own colours and no key; the adjustment alone changes
+    // nothing in the drawing.
+    r = Batch({grt, "--adjust", "--quiet", "--svg", svg});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadFileBytes(svg).find("Normalised error"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(svg).find("#ff0000"), std::string::npos);
+
+    // A failed adjustment cannot colour anything: the drawing is left out, not drawn plain.
+    const std::string bad = dir.File("bad.svg");
+    r = Batch({grt, "--misclosure-colours", "--exclude", "99", "--quiet", "--svg", bad});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Could NOT write " + bad + " (no misclosure colours"), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(FileExists(bad));
+
+    NEED_PROGRAM("pdftoppm");
+    const std::string pdf = dir.File("sq.pdf");
+    r = Batch({grt, "--misclosure-colours", "--quiet", "--paper", "A4", "--pdf", pdf});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    constexpr int kDpi = 127; // five pixels to the millimetre
+    const QImage page = RenderPdf(dir, pdf, kDpi);
+    ASSERT_FALSE(page.isNull());
+    auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    auto blue = [](const QColor& c) {
+        return c.blue() > 200 && c.red() < 80 && c.green() > 60 && c.green() < 120;
+    };
+    // Green is only in the key's bar, which runs from blue at its left to red at its right.
+    auto green = [](const QColor& c) { return c.green() > 150 && c.red() < 60 && c.blue() < 60; };
+    double x, y, gx, gy;
+    ASSERT_TRUE(Centroid(page, 0, page.width(), red, x, y));
+    ASSERT_TRUE(Centroid(page, 0, page.width(), blue, x, y));
+    ASSERT_TRUE(Centroid(page, 0, page.width(), green, gx, gy));
+    // A4 portrait with margins of 10 mm: the map above the 24 mm strip, the key inside it.
+    EXPECT_GT(gy, 10 * 5);
+    EXPECT_LT(gy, (297 - 10 - 24) * 5);
+    EXPECT_GT(gx, 10 * 5);
+    EXPECT_LT(gx, (210 - 10) * 5);
+    // No key pixel lies in the strip: scale bar and title block are clear.
+    int inStrip = 0;
+    for (int py = (297 - 10 - 24) * 5 + 2; py < page.height(); ++py)
+        for (int px = 0; px < page.width(); ++px)
+            inStrip += green(page.pixelColor(px, py)) || red(page.pixelColor(px, py)) ? 1 : 0;
+    EXPECT_EQ(inStrip, 0);
+    if (HaveProgram("pdftotext")) {
+        ASSERT_EQ(Shell("pdftotext '" + pdf + "' '" + dir.File("sq.txt") + "'"), 0);
+        const std::string text = ReadFileBytes(dir.File("sq.txt"));
+        EXPECT_NE(text.find("Normalised error of the traverse"), std::string::npos) << text;
+        EXPECT_NE(text.find("Firkant"), std::string::npos) << text;
+    }
+}

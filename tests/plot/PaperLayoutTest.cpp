@@ -147,3 +147,52 @@ TEST(PaperLayout, DrawingExtentHoldsTheWalls) {
     EXPECT_NEAR(walls.North - walls.South, 6, 1e-9);
     EXPECT_NEAR(walls.East - walls.West, 10, 1e-9); // the start point at 0 counts
 }
+
+// The misclosure key: always inside the map area, never on the strip with the scale bar and
+// title block, in the corner the drawn stations leave freest.
+TEST(PaperLayout, KeyGoesToTheFreestCornerOfTheMap) {
+    for (const bool landscape : {false, true}) {
+        TPaperSettings s;
+        s.Landscape = landscape;
+        std::string reason;
+        const TPaperPlan plan = PlanPaperMap(s, 0, 100, 0, 100, reason);
+        ASSERT_EQ(reason, "");
+        const TPaperRect& m = plan.Map;
+        const double w = 50, h = 20;
+        // Stations (canvas units) crowding the given corners of the map.
+        auto crowd = [&](std::initializer_list<int> corners) {
+            TKviste cave;
+            cave.Lines.assign(1, Tdatalinje{});
+            for (const int c : corners)
+                for (int k = 0; k < 5 + c; ++k) {
+                    const double x = c % 2 ? m.Left + m.Width - 10 - k : m.Left + 10 + k;
+                    const double y = c / 2 ? m.Top + m.Height - 8 : m.Top + 8;
+                    Tdatalinje l;
+                    l.ScreenPos = {PaperUnits(x), PaperUnits(y)};
+                    cave.Lines.push_back(l);
+                }
+            cave.LineCount = static_cast<std::int32_t>(cave.Lines.size()) - 1;
+            return PlaceSheetKey(plan, w, h, cave);
+        };
+        auto corner = [&](const TPaperRect& r) {
+            EXPECT_GE(r.Left, m.Left);
+            EXPECT_GE(r.Top, m.Top);
+            EXPECT_LE(r.Left + r.Width, m.Left + m.Width);
+            EXPECT_LE(r.Top + r.Height, m.Top + m.Height); // above the strip
+            EXPECT_LE(r.Top + r.Height, plan.Strip.Top);
+            EXPECT_NEAR(r.Width, w, kMmTol);
+            EXPECT_NEAR(r.Height, h, kMmTol);
+            return (r.Left > m.Left + m.Width / 2 ? 1 : 0) + (r.Top > m.Top + m.Height / 2 ? 2 : 0);
+        };
+        EXPECT_EQ(corner(crowd({})), 0);           // a tie: the top left
+        EXPECT_EQ(corner(crowd({0})), 1);          // the top right
+        EXPECT_EQ(corner(crowd({0, 1})), 2);       // the bottom left
+        EXPECT_EQ(corner(crowd({0, 1, 2})), 3);    // the bottom right
+        EXPECT_EQ(corner(crowd({0, 1, 2, 3})), 0); // the fewest stations: 5 top left
+        // A key larger than the map is cut to it and stays off the strip.
+        TKviste empty;
+        const TPaperRect big = PlaceSheetKey(plan, 1000, 1000, empty);
+        EXPECT_LE(big.Top + big.Height, plan.Strip.Top);
+        EXPECT_LE(big.Left + big.Width, m.Left + m.Width);
+    }
+}

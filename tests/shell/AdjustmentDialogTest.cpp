@@ -232,6 +232,28 @@ private slots:
         QVERIFY2(blue > 50, qPrintable(QString::number(blue)));
         // The key's colour bar starts in the top left corner, blue.
         QVERIFY(qBlue(image.pixel(10, 8 + 20)) > 200);
+
+        // The exports show what the view shows: coloured legs and the key, on the window's
+        // picture and on paper; with the mode off, neither.
+        dialogs_.FileNames = {Path("view.svg"), Path("paper.svg"), Path("off.svg")};
+        dialogs_.TextAnswers = {"Window", "A4 1:500", "Window"};
+        QAction* svg = plot->findChild<QAction*>("ExportSVG1");
+        svg->trigger();
+        svg->trigger();
+        colours->trigger();
+        QVERIFY(!colours->isChecked());
+        svg->trigger();
+        for (const char* name : {"view.svg", "paper.svg"}) {
+            const QByteArray drawing = ReadBytes(Path(name));
+            QVERIFY2(drawing.contains("Normalised error of the traverse"), name);
+            QVERIFY2(drawing.contains("fill=\"none\" stroke=\"#ff0000\""), name);
+            QVERIFY2(drawing.contains("fill=\"none\" stroke=\"#285aff\""), name);
+        }
+        const QByteArray off = ReadBytes(Path("off.svg"));
+        QVERIFY(off.contains("<path"));
+        QVERIFY(!off.contains("Normalised error"));
+        QVERIFY(!off.contains("#ff0000"));
+        QVERIFY(dialogs_.TextsOf("Warning").isEmpty());
     }
 };
 
