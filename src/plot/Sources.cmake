@@ -14,4 +14,6 @@ list(APPEND KV_GUI_SOURCES
   plot/KvisPlotForm1Clip.cpp
   plot/KvisPlotForm1.h
   plot/PlotVectorFile.cpp
+  plot/PaperExportDialog.cpp
+  plot/PaperExportDialog.h
 )
