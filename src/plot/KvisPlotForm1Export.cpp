@@ -146,7 +146,11 @@ void TKvisPlotForm1::ExportVector(bool pdf) {
     if (QFileInfo(name).suffix().isEmpty())
         name += "." + suffix;
     // The extent is the cave's whatever the paper, so it is measured once for every preview.
-    const TViewLimits extent = DrawingExtent(Cave, View, Switches.ShowWalls);
+    TViewLimits extent;
+    {
+        const BusyCursor busy; // a pass over every station and wall end
+        extent = DrawingExtent(Cave, View, Switches.ShowWalls);
+    }
     const int width = Surface->width(), height = Surface->height();
     const std::optional<TPaperChoice> choice =
         Dialogs().PaperChoice(caption, LastPaperChoice(), [&](const TPaperChoice& c) {
