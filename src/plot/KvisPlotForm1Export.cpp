@@ -22,49 +22,51 @@ namespace {
 // How long the status bar shows what an export wrote.
 constexpr int kStatusMilliseconds = 15000;
 
-// The last answer to the paper question, offered again next time.
-QString& LastPaper() {
-    static QString paper = "Window";
-    return paper;
+// The last answer to the paper question, offered again next time in this session.
+TPaperChoice& LastPaperChoice() {
+    static TPaperChoice choice;
+    return choice;
 }
 
-// "Window" for the window's picture, or a sheet with "landscape", "1:N" or "fit" and
-// "margin N" in any order: "A3 landscape 1:500". False with the word not understood.
-bool ParsePaper(const QString& text, bool& window, TPaperSettings& paper, QString& wrong) {
-    window = false;
-    bool sheet = false;
-    const QStringList words = text.simplified().split(' ', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString w = words[i].toLower();
-        bool ok = false;
-        if (w == "window")
-            window = true;
-        else if (PaperSheetByName(w.toStdString(), paper.Sheet))
-            sheet = true;
-        else if (w == "landscape" || w == "portrait")
-            paper.Landscape = w == "landscape";
-        else if (w == "fit")
-            paper.Scale = 0;
-        else if (w.startsWith("1:") && (paper.Scale = w.mid(2).toDouble(&ok), ok))
-            ;
-        else if (w == "margin" && i + 1 < words.size() &&
-                 (paper.MarginMm = words[i + 1].toDouble(&ok), ok))
-            ++i;
-        else {
-            wrong = words[i];
-            return false;
-        }
+QString Figure(double value) {
+    return QString::number(value, 'f', 0);
+}
+
+// What a choice gives for a drawing of the extent (view-plane metres): the sheets' own
+// planning, so the line tells what the export will write.
+TPaperPreview DescribePaper(const TPaperChoice& choice, const TViewLimits& extent, bool pdf,
+                            int width, int height) {
+    if (choice.Window)
+        return {"The window's picture as it stands, " + Figure(width) + " x " + Figure(height) +
+                    (pdf ? " points." : " pixels."),
+                true};
+    std::string reason;
+    const TPaperPlan plan =
+        PlanPaperMap(choice.Paper, extent.West, extent.East, extent.South, extent.North, reason);
+    if (!reason.empty()) {
+        QString text = QString::fromStdString(reason);
+        text[0] = text[0].toUpper();
+        return {text + ".", false};
     }
-    if (!window && !sheet) {
-        wrong = text;
-        return false;
+    const QString scale = (choice.Paper.Scale > 0 ? "Scale 1:" : "Fits at 1:") + Figure(plan.Scale);
+    const std::size_t sheets = plan.Tiles.size();
+    if (sheets <= 1) {
+        // The cave's size on the paper, so a surveyor sees how much of the sheet it fills.
+        const double k = 1000 / plan.Scale;
+        return {scale + " on one " + Figure(plan.PageWidthMm) + " x " + Figure(plan.PageHeightMm) +
+                    " mm sheet; the cave is " + Figure((extent.East - extent.West) * k) + " x " +
+                    Figure((extent.North - extent.South) * k) + " mm.",
+                true};
     }
-    const std::string problem = window ? std::string() : CheckPaperSettings(paper);
-    if (!problem.empty()) {
-        wrong = QString::fromStdString(problem);
-        return false;
-    }
-    return true;
+    const QString count = QString::number(sheets) + " sheets (" + QString::number(plan.Columns) +
+                          " x " + QString::number(plan.Rows) + ")";
+    if (!pdf)
+        return {scale + " needs " + count +
+                    " and an SVG drawing holds one: choose PDF or a "
+                    "smaller scale.",
+                false};
+    return {scale + " on up to " + count + " with an index sheet; empty sheets are left out.",
+            true};
 }
 
 // A progress box that appears when an export takes a while; its button cancels.
@@ -146,21 +148,29 @@ void TKvisPlotForm1::ExportVector(bool pdf) {
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += "." + suffix;
-    const std::optional<QString> answer = Dialogs().TextInput(
-        caption,
-        "Paper and scale: Window for the window's picture, or A4, A3, A2, A1, A0 or letter "
-        "with landscape, 1:500 or fit, margin 10 (mm):",
-        LastPaper());
-    if (!answer)
-        return;
-    bool window = false;
-    TPaperSettings paper;
-    QString wrong;
-    if (!ParsePaper(*answer, window, paper, wrong)) {
-        Dialogs().Warning("Paper and scale not understood: " + wrong);
-        return;
+    // The extent is the cave's whatever the paper, so it is measured once for every preview.
+    TViewLimits extent;
+    {
+        const BusyCursor busy; // a pass over every station and wall end
+        extent = DrawingExtent(Cave, View, Switches.ShowWalls);
     }
-    LastPaper() = answer->simplified();
+    const int width = Surface->width(), height = Surface->height();
+    const std::optional<TPaperChoice> choice =
+        Dialogs().PaperChoice(caption, LastPaperChoice(), [&](const TPaperChoice& c) {
+            return DescribePaper(c, extent, pdf, width, height);
+        });
+    if (!choice)
+        return;
+    const bool window = choice->Window;
+    const TPaperSettings paper = choice->Paper;
+    if (!window) {
+        const std::string problem = CheckPaperSettings(paper);
+        if (!problem.empty()) {
+            Dialogs().Warning("Paper and scale not usable: " + QString::fromStdString(problem));
+            return;
+        }
+    }
+    LastPaperChoice() = *choice;
     std::string reason;
     bool ok;
     int sheets = 1;

@@ -19,4 +19,6 @@ list(APPEND KV_GUI_SOURCES
   plot/KvisPlotForm1Navigation.cpp
   plot/KvisPlotForm1.h
   plot/PlotVectorFile.cpp
+  plot/PaperExportDialog.cpp
+  plot/PaperExportDialog.h
 )

@@ -1,6 +1,8 @@
 // Every question the windows put to the user, behind one interface so tests can answer them.
 #include "ui/UserDialogs.h"
 
+#include "plot/PaperExportDialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -128,6 +130,16 @@ std::optional<QFont> QtUserDialogs::Font(const QFont& initial) {
     return font;
 }
 
+std::optional<TPaperChoice> QtUserDialogs::PaperChoice(const QString& caption,
+                                                       const TPaperChoice& initial,
+                                                       const TPaperDescriber& describe) {
+    TPaperExportDialog box(initial, describe, Owner());
+    box.setWindowTitle(caption);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.Choice();
+}
+
 // Qt has no tone generator; the system bell stands in for the 400 Hz beep.
 void QtUserDialogs::Beep() {
     QApplication::beep();
@@ -189,6 +201,14 @@ std::optional<QColor> ScriptedDialogs::Colour(const QColor& initial) {
 std::optional<QFont> ScriptedDialogs::Font(const QFont& initial) {
     Asked.append({"Font", initial.family(), {}});
     return FontAnswers.isEmpty() ? std::nullopt : FontAnswers.takeFirst();
+}
+
+std::optional<TPaperChoice> ScriptedDialogs::PaperChoice(const QString& caption,
+                                                         const TPaperChoice& initial,
+                                                         const TPaperDescriber& describe) {
+    Asked.append({"PaperChoice", caption, {describe ? describe(initial).Text : QString()}});
+    PaperOffered.append(initial);
+    return PaperAnswers.isEmpty() ? std::nullopt : PaperAnswers.takeFirst();
 }
 
 void ScriptedDialogs::Beep() {

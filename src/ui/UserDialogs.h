@@ -1,15 +1,30 @@
 // Every question the windows put to the user, behind one interface so tests can answer them.
 #pragma once
 
+#include "plot/PaperLayout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
+
+// What a drawing is exported as: the window's picture as it stands, or a map on paper.
+struct TPaperChoice {
+    bool Window = true;
+    TPaperSettings Paper{}; // when not Window
+};
+// The line under the paper choice: the scale and sheets it gives, or why it cannot be used.
+struct TPaperPreview {
+    QString Text;
+    bool Usable = true;
+};
+using TPaperDescriber = std::function<TPaperPreview(const TPaperChoice&)>;
 
 class UserDialogs {
 public:
@@ -34,6 +49,11 @@ public:
                                  const QString& filter) = 0;
     virtual std::optional<QColor> Colour(const QColor& initial) = 0;
     virtual std::optional<QFont> Font(const QFont& initial) = 0;
+    // Sheet, scale and margin of an export, starting from initial; describe tells what a choice
+    // gives. Nothing when cancelled.
+    virtual std::optional<TPaperChoice> PaperChoice(const QString& caption,
+                                                    const TPaperChoice& initial,
+                                                    const TPaperDescriber& describe) = 0;
     virtual void Beep() = 0;
 };
 
@@ -59,6 +79,8 @@ public:
                          const QString& filter) override;
     std::optional<QColor> Colour(const QColor& initial) override;
     std::optional<QFont> Font(const QFont& initial) override;
+    std::optional<TPaperChoice> PaperChoice(const QString& caption, const TPaperChoice& initial,
+                                            const TPaperDescriber& describe) override;
     void Beep() override;
 };
 
@@ -68,9 +90,10 @@ class ScriptedDialogs : public UserDialogs {
 public:
     struct Question {
         QString Kind; // "Notice", "Warning", "Report", "YesNo", "YesNoCancel", "TextInput",
-                      // "OpenFileName", "SaveFileName", "Colour", "Font", "Beep"
+                      // "OpenFileName", "SaveFileName", "Colour", "Font", "PaperChoice", "Beep"
         QString Text;
-        QStringList Lines; // of a report; the offered directory or name of a save
+        QStringList Lines; // of a report; the offered directory or name of a save; the
+                           // description of the offered paper choice
     };
 
     QList<QString> FileNames; // for OpenFileName and SaveFileName; "" cancels
@@ -79,11 +102,16 @@ public:
     QList<std::optional<QString>> TextAnswers;
     QList<std::optional<QColor>> ColourAnswers;
     QList<std::optional<QFont>> FontAnswers;
+    QList<std::optional<TPaperChoice>> PaperAnswers;
+    QList<TPaperChoice> PaperOffered; // the initial choice of every paper question
     QList<Question> Asked;
 
     // Texts of the questions of one kind, in order.
     QStringList TextsOf(const QString& kind) const;
-    void Clear() { Asked.clear(); }
+    void Clear() {
+        Asked.clear();
+        PaperOffered.clear();
+    }
 
     void Notice(const QString& text) override;
     void Warning(const QString& text) override;
@@ -98,5 +126,7 @@ public:
                          const QString& filter) override;
     std::optional<QColor> Colour(const QColor& initial) override;
     std::optional<QFont> Font(const QFont& initial) override;
+    std::optional<TPaperChoice> PaperChoice(const QString& caption, const TPaperChoice& initial,
+                                            const TPaperDescriber& describe) override;
     void Beep() override;
 };

@@ -36,6 +36,23 @@ void MakeCave(const std::string& file) {
     Processed = true;
 }
 
+TPaperChoice Sheet(const char* name, bool landscape, double scale, double margin = 10) {
+    TPaperChoice c;
+    c.Window = false;
+    PaperSheetByName(name, c.Paper.Sheet);
+    c.Paper.Landscape = landscape;
+    c.Paper.Scale = scale;
+    c.Paper.MarginMm = margin;
+    return c;
+}
+
+bool Same(const TPaperChoice& a, const TPaperChoice& b) {
+    return a.Window == b.Window && a.Paper.Sheet.WidthMm == b.Paper.Sheet.WidthMm &&
+           a.Paper.Sheet.HeightMm == b.Paper.Sheet.HeightMm &&
+           a.Paper.Landscape == b.Paper.Landscape && a.Paper.Scale == b.Paper.Scale &&
+           a.Paper.MarginMm == b.Paper.MarginMm;
+}
+
 std::string Bytes(const QString& path) {
     std::string content, reason;
     ReadWholeFile(path.toStdString(), content, reason);
@@ -128,7 +145,7 @@ private slots:
 
     void svgAndPdfOfTheCurrentView() {
         dialogs.FileNames = {File("view"), File("view.pdf"), "", File("gone/x.svg")};
-        dialogs.TextAnswers = {"Window", "window", "Window"};
+        dialogs.PaperAnswers = {TPaperChoice{}, TPaperChoice{}, TPaperChoice{}};
         form->findChild<QAction*>("ExportSVG1")->trigger();
         const std::string svg = Bytes(File("view.svg"));
         QVERIFY(svg.find("<svg") != std::string::npos);
@@ -152,9 +169,9 @@ private slots:
             QVERIFY2(f10.contains(File(file)), qPrintable(f10));
 
         dialogs.FileNames = {File("kart.pdf")};
-        dialogs.TextAnswers = {"A4 landscape 1:200"};
+        dialogs.PaperAnswers = {Sheet("A4", true, 200)};
         form->findChild<QAction*>("ExportPDF1")->trigger();
-        const auto saves = dialogs.Asked.back().Kind == "TextInput"
+        const auto saves = dialogs.Asked.back().Kind == "PaperChoice"
                                ? dialogs.Asked[dialogs.Asked.size() - 2]
                                : dialogs.Asked.back();
         QCOMPARE(saves.Kind, QString("SaveFileName"));
@@ -162,14 +179,50 @@ private slots:
         QVERIFY(dialogs.TextsOf("Warning").isEmpty());
         QCOMPARE(Bytes(File("kart.pdf")).substr(0, 5), std::string("%PDF-"));
         QCOMPARE(form->statusBar()->currentMessage(), "Wrote " + File("kart.pdf"));
+    }
 
-        // A sheet the program does not know is refused before anything is written.
-        dialogs.FileNames = {File("feil.svg")};
-        dialogs.TextAnswers = {"B5 1:200"};
+    // The paper question comes after the file name, tells what the offered choice gives, and
+    // offers the last choice again; a scale the sheets cannot use is refused before writing.
+    void paperChoiceIsRememberedAndChecked() {
+        dialogs.FileNames = {File("a.pdf"), File("b.svg"), File("c.svg"), File("d.svg")};
+        const TPaperChoice a3 = Sheet("A3", true, 250, 15);
+        dialogs.PaperAnswers = {a3, std::nullopt, Sheet("A4", false, -5)};
+        form->findChild<QAction*>("ExportPDF1")->trigger();
+        QCOMPARE(dialogs.Asked.last().Kind, QString("PaperChoice"));
+        QCOMPARE(dialogs.Asked.last().Text, QString("Export PDF"));
+        QCOMPARE(form->statusBar()->currentMessage(), "Wrote " + File("a.pdf"));
+
+        // Offered again, described for an SVG: the 4-station cave (30 x 20 m in plan) at
+        // 1:250 is 120 x 80 mm on one A3 sheet.
+        form->findChild<QAction*>("ExportSVG1")->trigger(); // cancelled at the paper question
+        QCOMPARE(dialogs.PaperOffered.size(), 2);
+        QVERIFY(Same(dialogs.PaperOffered[1], a3));
+        const QString line = dialogs.Asked.last().Lines.value(0);
+        QVERIFY2(line.startsWith("Scale 1:250 on one 420 x 297 mm sheet; the cave is 120 x 80"),
+                 qPrintable(line));
+        QVERIFY(!QFile::exists(File("b.svg")));
+
         form->findChild<QAction*>("ExportSVG1")->trigger();
         QCOMPARE(dialogs.TextsOf("Warning").size(), 1);
-        QVERIFY(dialogs.TextsOf("Warning")[0].contains("B5"));
-        QVERIFY(!QFile::exists(File("feil.svg")));
+        QVERIFY2(dialogs.TextsOf("Warning")[0].startsWith("Paper and scale not usable: the scale"),
+                 qPrintable(dialogs.TextsOf("Warning")[0]));
+        QVERIFY(!QFile::exists(File("c.svg")));
+        // A refused choice is not remembered.
+        dialogs.PaperAnswers = {std::nullopt};
+        form->findChild<QAction*>("ExportSVG1")->trigger();
+        QVERIFY(Same(dialogs.PaperOffered.last(), a3));
+
+        // At 1:50 the map takes several sheets: the PDF has them, the SVG question says so.
+        dialogs.FileNames = {File("e.pdf"), File("f.svg")};
+        dialogs.PaperAnswers = {Sheet("A4", false, 50), std::nullopt};
+        form->findChild<QAction*>("ExportPDF1")->trigger();
+        QVERIFY2(form->statusBar()->currentMessage().endsWith("pages)"),
+                 qPrintable(form->statusBar()->currentMessage()));
+        form->findChild<QAction*>("ExportSVG1")->trigger();
+        const QString svgLine = dialogs.Asked.last().Lines.value(0);
+        QVERIFY2(svgLine.startsWith("Scale 1:50 needs ") &&
+                     svgLine.contains("an SVG drawing holds one"),
+                 qPrintable(svgLine));
     }
 };
 
