@@ -236,7 +236,11 @@ private slots:
         // The exports show what the view shows: coloured legs and the key, on the window's
         // picture and on paper; with the mode off, neither.
         dialogs_.FileNames = {Path("view.svg"), Path("paper.svg"), Path("off.svg")};
-        dialogs_.TextAnswers = {"Window", "A4 1:500", "Window"};
+        TPaperChoice a4;
+        a4.Window = false;
+        QVERIFY(PaperSheetByName("A4", a4.Paper.Sheet));
+        a4.Paper.Scale = 500;
+        dialogs_.PaperAnswers = {TPaperChoice{}, a4, TPaperChoice{}};
         QAction* svg = plot->findChild<QAction*>("ExportSVG1");
         svg->trigger();
         svg->trigger();
