@@ -1,6 +1,8 @@
 // Model life cycle and the per-line computations.
 #include "model/CaveModel.h"
 
+#include <algorithm>
+
 void InitLine(Tdatalinje& line) {
     line = Tdatalinje{};
 }
@@ -62,4 +64,24 @@ void FindToStation(const TKviste& cave, const str4& name, TVec3& p, bool& found)
         }
     }
     found = false;
+}
+
+std::int32_t StationLineHolding(const TKviste& cave, std::int32_t line,
+                                bool (*holds)(const Tdatalinje&)) {
+    const auto last = static_cast<std::int32_t>(
+        std::min<std::int64_t>(cave.LineCount, std::int64_t(cave.Lines.size()) - 1));
+    if (line < 1 || line > last)
+        return line;
+    const str4& name = cave.Lines[static_cast<std::size_t>(line)].ToName;
+    std::int32_t first = 0;
+    for (std::int32_t i = 1; i <= last; ++i) {
+        const Tdatalinje& l = cave.Lines[static_cast<std::size_t>(i)];
+        if (l.ToName != name)
+            continue;
+        if (holds(l))
+            return i;
+        if (first == 0)
+            first = i;
+    }
+    return first;
 }

@@ -125,3 +125,7 @@ void WallPoints(TKviste& cave, std::int32_t i);
 // First shot 1 .. LineCount whose ToName equals name. Linear: callers that look up many
 // names use the station index of the reduction instead.
 void FindToStation(const TKviste& cave, const str4& name, TVec3& p, bool& found);
+// Of the shots ending where a line ends, the first that holds what holds() looks for (a profile,
+// photos), else the first of them; a line outside 1 .. LineCount is returned as it is.
+std::int32_t StationLineHolding(const TKviste& cave, std::int32_t line,
+                                bool (*holds)(const Tdatalinje&));

@@ -263,22 +263,7 @@ std::int32_t GetTil(const TKviste& cave, const std::string& name) {
 }
 
 std::int32_t ProfileLineOf(const TKviste& cave, std::int32_t line) {
-    const auto last = static_cast<std::int32_t>(
-        std::min<std::int64_t>(cave.LineCount, std::int64_t(cave.Lines.size()) - 1));
-    if (line < 1 || line > last)
-        return line;
-    const str4& name = cave.Lines[static_cast<std::size_t>(line)].ToName;
-    std::int32_t first = 0;
-    for (std::int32_t i = 1; i <= last; ++i) {
-        const Tdatalinje& l = cave.Lines[static_cast<std::size_t>(i)];
-        if (l.ToName != name)
-            continue;
-        if (l.HasScan)
-            return i;
-        if (first == 0)
-            first = i;
-    }
-    return first;
+    return StationLineHolding(cave, line, [](const Tdatalinje& l) { return l.HasScan; });
 }
 
 std::string PolyStatusText(const TPolyGon& poly) {
