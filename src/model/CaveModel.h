@@ -49,6 +49,9 @@ struct Tdatalinje {
     double CeilingZ = 0;
     double FloorZ = 0;
     std::int32_t Instrument = 0;
+    // The instrument the shot itself was read with, where a scan read under a later one changed
+    // Instrument; -1: Instrument.
+    std::int32_t ShotInstrument = -1;
     bool Linked = false;
     bool LoopCorrected = false;
     bool Visible = true;

@@ -351,6 +351,8 @@ TReadResult ReadText(std::string_view content, const std::string& fileName, TKvi
                 last.ScanCount = static_cast<std::int32_t>(last.ScanPoints.size());
                 last.ScanPlane = plane;
                 last.HasScan = true;
+                if (last.Instrument != current && last.ShotInstrument < 0)
+                    last.ShotInstrument = last.Instrument;
                 last.Instrument = current;
             } else if (kind == '$') {
                 in.TakeInLine(1);

@@ -266,9 +266,12 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
                       "before the first shot: ");
     for (std::int32_t i = 1; i <= cave.LineCount; ++i) {
         const Tdatalinje& l = cave.Lines[static_cast<std::size_t>(i)];
-        std::int32_t insIndex = l.Instrument;
-        if (insIndex < 0 || insIndex >= static_cast<std::int32_t>(cave.Instruments.size()))
-            insIndex = 0;
+        const auto validInstrument = [&](std::int32_t k) {
+            return k >= 0 && k < static_cast<std::int32_t>(cave.Instruments.size()) ? k : 0;
+        };
+        // The shot keeps the instrument it was read with; its scan may have a later one.
+        std::int32_t insIndex =
+            validInstrument(l.ShotInstrument >= 0 ? l.ShotInstrument : l.Instrument);
         // Any change, down as well as up, so each line reads back with its own instrument.
         if (insIndex != current) {
             current = insIndex;
@@ -304,7 +307,13 @@ std::string SurveyFileText(TKviste& cave, const std::string& headerLine2, const 
         }
         EndLine(out);
 
-        AppendAttachments(out, l, ins, shot());
+        if (l.HasScan && validInstrument(l.Instrument) != current) {
+            current = validInstrument(l.Instrument);
+            out.append("@     ");
+            AppendInstrument(out, cave.Instruments[static_cast<std::size_t>(current)]);
+            EndLine(out);
+        }
+        AppendAttachments(out, l, cave.Instruments[static_cast<std::size_t>(current)], shot());
     }
     return out;
 }
