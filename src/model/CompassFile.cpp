@@ -171,17 +171,7 @@ bool CompassNumber(std::string_view t, double& v) {
     if (t.empty())
         return false;
     // Compass writes ".5" and "-.5"; the number grammar wants a digit before the point.
-    std::string s;
-    s.reserve(t.size() + 2);
-    std::size_t k = 0;
-    if (t[0] == '+' || t[0] == '-') {
-        if (t[0] == '-')
-            s.push_back('-');
-        k = 1;
-    }
-    if (k < t.size() && t[k] == '.')
-        s.push_back('0');
-    s.append(t.substr(k));
+    const std::string s = FromCharsNumber(t);
     if (!IsNumberToken(s, false))
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);

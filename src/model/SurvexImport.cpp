@@ -81,18 +81,8 @@ bool ParseSurvexNumber(std::string_view t, double& v) {
     }
     if (digits == 0)
         return false;
-    // from_chars takes neither "+" nor a point without digits before or after it.
-    std::string s;
-    s.reserve(t.size() + 2);
-    std::size_t k = 0;
-    if (t[0] == '+' || t[0] == '-') {
-        if (t[0] == '-')
-            s.push_back('-');
-        k = 1;
-    }
-    if (t[k] == '.')
-        s.push_back('0');
-    s.append(t.substr(k));
+    // from_chars takes a point without digits after it neither.
+    std::string s = FromCharsNumber(t);
     if (s.back() == '.')
         s.pop_back();
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);

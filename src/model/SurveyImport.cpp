@@ -319,3 +319,18 @@ TReadResult ReadAnySurveyFile(const std::string& fileName, TKviste& cave, std::s
         headerLine2.assign(1, ';');
     return read;
 }
+
+std::string FromCharsNumber(std::string_view t) {
+    std::string s;
+    s.reserve(t.size() + 2);
+    std::size_t k = 0;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        if (t[0] == '-')
+            s.push_back('-');
+        k = 1;
+    }
+    if (k < t.size() && t[k] == '.')
+        s.push_back('0');
+    s.append(t.substr(k));
+    return s;
+}

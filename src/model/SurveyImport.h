@@ -83,6 +83,10 @@ private:
     TVec3 fixPos_;
 };
 
+// Another program's number as from_chars takes it: a "+" dropped, a "0" put before a leading
+// point (".5", "-.5"). The caller checks its own grammar.
+std::string FromCharsNumber(std::string_view t);
+
 // Sets result's location and message: "FILE:LINE: command: reason" (no command: "FILE:LINE:
 // reason").
 void SetImportError(TImportResult& result, const std::string& file, std::int64_t line,

@@ -346,6 +346,11 @@ bool TKvPicViewForm::GetIt() {
         Dialogs().Notice(path + ": " + picture.Reason);
         return false;
     }
+    ShowPicture(path, picture);
+    return true;
+}
+
+void TKvPicViewForm::ShowPicture(const QString& path, const TLoadedPicture& picture) {
     BitImage->SetPicture(picture.Image);
     BitImage->show();
     setWindowTitle(path);
@@ -356,7 +361,6 @@ bool TKvPicViewForm::GetIt() {
     // A picture that is damaged part of the way is shown as far as it goes, with the reason.
     if (!picture.Reason.isEmpty())
         Dialogs().Notice(path + ": " + picture.Reason);
-    return true;
 }
 
 void TKvPicViewForm::UpdatePictList() {
@@ -402,15 +406,7 @@ void TKvPicViewForm::ShowEntry(int index) {
             Dialogs().Notice(path + ": " + picture.Reason);
         return;
     }
-    BitImage->SetPicture(picture.Image);
-    BitImage->show();
-    setWindowTitle(path);
-    PicName = Shown(PhotoFileNamePart(DialogFileName));
-    picSize_ = picture.FullSize;
-    picShown_ = true;
-    UpdateStatusbar();
-    if (!picture.Reason.isEmpty())
-        Dialogs().Notice(path + ": " + picture.Reason);
+    ShowPicture(path, picture);
 }
 
 void TKvPicViewForm::Step(TPicStep step) {

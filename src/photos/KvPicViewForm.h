@@ -97,6 +97,8 @@ private:
     QAction* NewAction(const char* name, const QString& text, void (TKvPicViewForm::*handler)());
     void Step(TPicStep step);
     void ShowEntry(int index);
+    // A loaded picture on screen, its name and size in the status bar.
+    void ShowPicture(const QString& path, const TLoadedPicture& picture);
     void FillCombos();
     void ClearPicture();
     // The lists into the model's line, marking the model modified.

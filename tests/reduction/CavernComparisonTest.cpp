@@ -5,6 +5,7 @@
 #include "model/FileIO.h"
 #include "model/SurveyReader.h"
 #include "reduction/NetworkAdjustment.h"
+#include "support/CavernRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@
 #include <sstream>
 
 namespace {
-
-bool HaveCavern() {
-    return std::system("command -v cavern >/dev/null 2>&1 && command -v dump3d >/dev/null 2>&1") ==
-           0;
-}
 
 // With sd, those weights; without, cavern's own defaults. A clino of +-90 is a plumb to both.
 std::string SvxText(const TKviste& cave, const TAdjustmentSettings* sd) {
@@ -50,24 +46,6 @@ std::string SvxText(const TKviste& cave, const TAdjustmentSettings* sd) {
     return s.str();
 }
 
-// Station positions as dump3d prints them: "NODE x y z [name] ...".
-std::map<std::string, TVec3> ReadNodes(const std::string& dump) {
-    std::map<std::string, TVec3> nodes;
-    std::istringstream in(dump);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("NODE ", 0) != 0)
-            continue;
-        std::istringstream f(line.substr(5));
-        TVec3 p;
-        std::string name;
-        f >> p.X >> p.Y >> p.Z >> name;
-        if (name.size() > 2)
-            nodes[name.substr(1, name.size() - 2)] = p;
-    }
-    return nodes;
-}
-
 // Runs cavern on the cave and returns the largest distance between its stations and the
 // adjustment's, with where it was.
 double LargestDifference(const TKviste& cave, const TAdjustment& a, const TAdjustmentSettings* sd,
@@ -84,7 +62,7 @@ double LargestDifference(const TKviste& cave, const TAdjustment& a, const TAdjus
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::string dump;
     EXPECT_TRUE(ReadWholeFile(dumpFile, dump, reason));
-    const std::map<std::string, TVec3> nodes = ReadNodes(dump);
+    const std::map<std::string, TVec3> nodes = ReadDumpNodes(dump);
     EXPECT_GT(nodes.size(), 10u);
     double largest = 0;
     for (const auto& [station, p] : nodes) {
@@ -219,7 +197,7 @@ TEST(CavernComparison, StationsAgreeWithin2Centimetres) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::string dump;
         ASSERT_TRUE(ReadWholeFile(dumpFile, dump, reason));
-        const std::map<std::string, TVec3> nodes = ReadNodes(dump);
+        const std::map<std::string, TVec3> nodes = ReadDumpNodes(dump);
         ASSERT_EQ(nodes.size(), net.Names.size());
         for (const auto& [name, p] : nodes) {
             const TVec3* q = a.PositionOf(str4(name));

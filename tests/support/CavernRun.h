@@ -25,6 +25,24 @@ struct TCavernRun {
     }
 };
 
+// Station positions as dump3d prints them: "NODE x y z [name] ...".
+inline std::map<std::string, TVec3> ReadDumpNodes(const std::string& dump) {
+    std::map<std::string, TVec3> nodes;
+    std::istringstream in(dump);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("NODE ", 0) != 0)
+            continue;
+        std::istringstream f(line.substr(5));
+        TVec3 p;
+        std::string name;
+        f >> p.X >> p.Y >> p.Z >> name;
+        if (name.size() > 2)
+            nodes[name.substr(1, name.size() - 2)] = p;
+    }
+    return nodes;
+}
+
 // cavern on file (".svx" or ".dat"), its output in dir.
 inline TCavernRun RunCavern(const std::string& file, const std::string& dir) {
     TCavernRun run;
@@ -39,18 +57,7 @@ inline TCavernRun RunCavern(const std::string& file, const std::string& dir) {
     ReadWholeFile(messages, run.Output, reason);
     if (!run.Ok || !ReadWholeFile(dump, text, reason))
         return run;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("NODE ", 0) != 0)
-            continue;
-        std::istringstream f(line.substr(5));
-        TVec3 p;
-        std::string name;
-        f >> p.X >> p.Y >> p.Z >> name;
-        if (name.size() > 2)
-            run.Nodes[name.substr(1, name.size() - 2)] = p;
-    }
+    run.Nodes = ReadDumpNodes(text);
     return run;
 }
 
