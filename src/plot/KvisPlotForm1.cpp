@@ -692,11 +692,9 @@ void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool
         THPGLWriter& hpgl = PlotHPGL();
         TPlotPass pass{
             canvas, Cave, View, switches, PlotColors, index_, hpgl.HPGLActive ? &hpgl : nullptr};
-        pass.CullToViewport = true;
-        pass.HideOverlappingLabels = !OverlappingNames1->isChecked();
+        SetUpScreenPass(pass);
         pass.FromLines = fromLines;
         pass.StationPositionsOnly = Switches.ShowStations && !switches.ShowStations;
-        pass.LegColouring = MisclosureLegs();
         PlottPolygon(pass);
         if (pass.LegColouring)
             DrawMisclosureLegend(canvas, 8, 8);
@@ -708,6 +706,14 @@ void TKvisPlotForm1::DrawPass(const TPlotSwitches& switches, bool withGrid, bool
     if (!clear)
         PlottClipPolyGoner();
     Surface->update();
+}
+
+// What every pass drawn on the screen shares, whole or in slices.
+void TKvisPlotForm1::SetUpScreenPass(TPlotPass& pass) {
+    pass.CullToViewport = true;
+    pass.HideOverlappingLabels = !OverlappingNames1->isChecked();
+    pass.LegColours = LegColours();
+    pass.LegColouring = MisclosureLegs();
 }
 
 const TLegColouring* TKvisPlotForm1::MisclosureLegs() {

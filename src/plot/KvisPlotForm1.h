@@ -314,6 +314,7 @@ private:
     bool rotationBarOn_ = false; // set only by RotationBtn
     // The misclosure view's colours, of LastLegMisclosures; null while the view is off.
     const TLegColouring* MisclosureLegs();
+    void SetUpScreenPass(TPlotPass& pass);
     TLegColouring legColouring_;
     std::uint64_t legGeneration_ = 0;
     bool viewSetUp_ = false;

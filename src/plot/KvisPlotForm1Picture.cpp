@@ -82,13 +82,10 @@ void TKvisPlotForm1::DrawSlice() {
                            PlotColors,
                            index_,
                            hpgl.HPGLActive ? &hpgl : nullptr};
-            pass.CullToViewport = true;
-            pass.HideOverlappingLabels = !OverlappingNames1->isChecked();
+            SetUpScreenPass(pass);
             pass.FirstLine = nextLine_;
             pass.LastLine = whole ? 0 : nextLine_ + kSliceChunk - 1;
             pass.LabelCells = &labelCells_;
-            pass.LegColours = LegColours();
-            pass.LegColouring = MisclosureLegs();
             PlottPolygon(pass);
             nextLine_ = whole ? std::max(Cave.LineCount, 1) + 1 : nextLine_ + kSliceChunk;
             if (slice.elapsed() >= kSliceBudgetMs)

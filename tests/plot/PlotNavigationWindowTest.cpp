@@ -166,6 +166,17 @@ private slots:
         }
     }
 
+    // A redraw over the picture (a scan style) keeps the legs in their depth colours.
+    void depthColoursSurviveARedrawOverThePicture() {
+        TKvisPlotForm1* plot = Example();
+        QVERIFY(plot);
+        plot->findChild<QAction*>("ColourByDepth1")->trigger();
+        QTRY_VERIFY(!plot->FullPictureRunning());
+        const QImage before = plot->Surface->Image.copy();
+        plot->findChild<QAction*>("Lines1")->trigger();
+        QCOMPARE(plot->Surface->Image, before);
+    }
+
     // In rotation mode F2 and F3 are taken by the plot and do nothing: no Save or Open dialog.
     void rotationModeSwallowsFrameKeys() {
         TKvisPlotForm1* plot = Example();
